@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "ServerProcess.h"
+#include "TempDir.h"
+
+namespace tapvault {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ServerProcess;
+using test::TempDir;
+
+constexpr const char* kToken = "process-test-token-7f3a";
+
+std::vector<std::string> serverArgs(const std::string& db) { return {"--port", "0", "--db", db}; }
+
+httplib::Client clientFor(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    return client;
+}
+
+nlohmann::json countsFrom(int port) {
+    auto client = clientFor(port);
+    const auto response = client.Get("/Tapvault/api/Counts", {{"Authorization", std::string("Bearer ") + kToken}});
+    if (!response || response->status != 200) return {};
+    return nlohmann::json::parse(response->body, nullptr, false);
+}
+
+TEST(ServerProcessTest, HelpAndBadFlags) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"--bogus"}, 2},
+        {{"--port"}, 2},
+        {{"--port", "http"}, 2},
+        {{"--port", "65536"}, 2},
+        {{"--port", "-1"}, 2},
+        {{"--threads", "0"}, 2},
+        {{"--db", ""}, 2},
+        {{"stray"}, 2},
+    };
+    for (const Case& c : cases) {
+        auto process = ServerProcess::start(c.args);
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process->waitForExit(10s), c.status) << c.args[0];
+        EXPECT_NE(process->output().find("usage: tapvault-usage-server"), std::string::npos) << process->output();
+    }
+}
+
+TEST(ServerProcessTest, UnopenableDatabaseExitsWithStatus1) {
+    TempDir dir;
+    for (const std::string& db : {dir.file("no/such/folder/usage.sqlite3"), dir.path().string()}) {
+        auto process = ServerProcess::start(serverArgs(db));
+        ASSERT_TRUE(process);
+        EXPECT_EQ(process->waitForExit(10s), 1) << db;
+        EXPECT_NE(process->output().find("cannot open usage database '" + db + "'"), std::string::npos)
+            << process->output();
+    }
+}
+
+TEST(ServerProcessTest, CountsSurviveAKillAndRestart) {
+    TempDir dir;
+    const std::string db = dir.file("usage.sqlite3");
+    {
+        auto process = ServerProcess::start(serverArgs(db), {std::string("TAPVAULT_ADMIN_TOKEN=") + kToken});
+        ASSERT_TRUE(process);
+        const auto port = process->waitForPort(10s);
+        ASSERT_TRUE(port) << process->output();
+        auto client = clientFor(*port);
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(client.Post("/Tapvault/api/PostStartCount")->status, 200);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(client.Post("/Tapvault/api/PostAdsCount")->status, 200);
+        process->sendSignal(SIGKILL);
+        EXPECT_EQ(process->waitForExit(10s), 128 + SIGKILL);
+    }
+    auto process = ServerProcess::start({"--port", "0", "--db", db, "--admin-token", kToken});
+    ASSERT_TRUE(process);
+    const auto port = process->waitForPort(10s);
+    ASSERT_TRUE(port) << process->output();
+    const nlohmann::json counts = countsFrom(*port);
+    EXPECT_EQ(counts["totals"]["start"], 5) << counts.dump();
+    EXPECT_EQ(counts["totals"]["ads"], 3);
+    const auto next = clientFor(*port).Post("/Tapvault/api/PostAdsCount");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(nlohmann::json::parse(next->body)["ads"], 4);
+    EXPECT_EQ(process->output().find(kToken), std::string::npos) << "the token must never be logged";
+}
+
+// Hammers the server, stops it with the signal mid-stream, and checks on
+// restart that every answered request was stored.
+TEST(ServerProcessTest, StopUnderLoadKeepsEveryAnsweredCount) {
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        TempDir dir;
+        const std::string db = dir.file("usage.sqlite3");
+        auto process = ServerProcess::start(serverArgs(db));
+        ASSERT_TRUE(process);
+        const auto port = process->waitForPort(10s);
+        ASSERT_TRUE(port) << process->output();
+
+        constexpr int kClients = 8, kMaxPerClient = 20000;
+        std::atomic<long> sent{0}, answered{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&] {
+                auto client = clientFor(*port);
+                client.set_keep_alive(true);
+                for (int i = 0; i < kMaxPerClient; ++i) {
+                    ++sent;
+                    const auto response = client.Post("/Tapvault/api/PostStartCount");
+                    if (!response || response->status != 200) return;
+                    ++answered;
+                }
+            });
+        }
+        while (answered < 2000) std::this_thread::sleep_for(1ms);
+        process->sendSignal(signal);
+        const auto status = process->waitForExit(20s);
+        for (auto& client : clients) client.join();
+        EXPECT_EQ(status, signal == SIGKILL ? 128 + SIGKILL : 0) << process->output();
+        if (signal != SIGKILL) {
+            EXPECT_NE(process->output().find("stopped on"), std::string::npos) << process->output();
+        }
+
+        auto restarted = ServerProcess::start(serverArgs(db), {std::string("TAPVAULT_ADMIN_TOKEN=") + kToken});
+        ASSERT_TRUE(restarted);
+        const auto newPort = restarted->waitForPort(10s);
+        ASSERT_TRUE(newPort) << restarted->output();
+        const long stored = countsFrom(*newPort)["totals"]["start"].get<long>();
+        EXPECT_GE(stored, answered.load()) << "an answered request was lost";
+        EXPECT_LE(stored, sent.load());
+    }
+}
+
+}  // namespace
+}  // namespace tapvault

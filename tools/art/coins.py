@@ -490,6 +490,26 @@ def lapis(s):
     gloss(s, opacity=0.45)
 
 
+def crystal_prism(s, fx, fy, ang, w, length, color, out, sw):
+    """Pointed crystal standing on (fx, fy), tilted `ang` degrees from up."""
+    a = math.radians(ang)
+    ux, uy = math.sin(a), -math.cos(a)
+    nx, ny = -uy, ux
+    h = w / 2
+    shoulder = length - w * 0.8
+    bl = (fx - nx * h, fy - ny * h)
+    br = (fx + nx * h, fy + ny * h)
+    sl = (bl[0] + ux * shoulder, bl[1] + uy * shoulder)
+    sr = (br[0] + ux * shoulder, br[1] + uy * shoulder)
+    tip = (fx + ux * length, fy + uy * length)
+    mid_s = (fx + ux * shoulder, fy + uy * shoulder)
+    body = [bl, sl, tip, sr, br]
+    s.polygon(body, fill=color, stroke=out, stroke_width=sw, stroke_linejoin="round")
+    s.polygon([bl, sl, tip, mid_s, (fx, fy)], fill=tint(color, 0.4))
+    s.polygon([mid_s, sr, tip], fill=shade(color, 0.1))
+    s.polygon(body, fill="none", stroke=out, stroke_width=sw, stroke_linejoin="round")
+
+
 def quarz(s):
     out = "#6e2a45"
     base_rock = smooth_closed([(40, 214), (70, 190), (128, 184), (190, 190), (218, 214), (180, 238), (76, 238)])
@@ -502,21 +522,7 @@ def quarz(s):
         (128, 204, 0, 50, 184, "#fbc2d8"),
     ]
     for fx, fy, ang, w, length, color in crystals:
-        a = math.radians(ang)
-        ux, uy = math.sin(a), -math.cos(a)
-        nx, ny = -uy, ux
-        h = w / 2
-        shoulder = length - w * 0.8
-        bl = (fx - nx * h, fy - ny * h)
-        br = (fx + nx * h, fy + ny * h)
-        sl = (bl[0] + ux * shoulder, bl[1] + uy * shoulder)
-        sr = (br[0] + ux * shoulder, br[1] + uy * shoulder)
-        tip = (fx + ux * length, fy + uy * length)
-        mid_s = (fx + ux * shoulder, fy + uy * shoulder)
-        s.polygon([bl, sl, tip, sr, br], fill=color, stroke=out, stroke_width=6, stroke_linejoin="round")
-        s.polygon([bl, sl, tip, mid_s, (fx, fy)], fill=tint(color, 0.4))
-        s.polygon([mid_s, sr, tip], fill=shade(color, 0.1))
-        s.polygon([bl, sl, tip, sr, br], fill="none", stroke=out, stroke_width=6, stroke_linejoin="round")
+        crystal_prism(s, fx, fy, ang, w, length, color, out, 6)
     sparkle(s, 120, 60, 14)
     sparkle(s, 190, 100, 10)
 

@@ -211,7 +211,14 @@ class Svg:
             lines.append(f'      <stop offset="{fmt(offset)}" stop-color="{color}"{extra}/>')
         return lines
 
+    @staticmethod
+    def _coord(value, user):
+        # nanosvg reads bare numbers as user units even in objectBoundingBox
+        # mode, so bounding-box coordinates are written as percentages.
+        return fmt(value) if user else fmt(value * 100) + "%"
+
     def linear(self, stops, x1=0, y1=0, x2=0, y2=1, user=False):
+        x1, y1, x2, y2 = (self._coord(v, user) for v in (x1, y1, x2, y2))
         self.counter += 1
         gid = f"g{self.counter}"
         units = ' gradientUnits="userSpaceOnUse"' if user else ""
@@ -222,6 +229,7 @@ class Svg:
         return f"url(#{gid})"
 
     def radial(self, stops, cx=0.5, cy=0.5, r=0.5, user=False):
+        cx, cy, r = (self._coord(v, user) for v in (cx, cy, r))
         self.counter += 1
         gid = f"g{self.counter}"
         units = ' gradientUnits="userSpaceOnUse"' if user else ""

@@ -1,0 +1,73 @@
+#include "idle/RosterFileFormat.h"
+
+#include <unordered_map>
+
+#include "platform/nrbf/NrbfReader.h"
+#include "platform/nrbf/NrbfWriter.h"
+
+namespace {
+
+constexpr int32_t kRootId = 1;
+constexpr int32_t kLibraryId = 2;
+constexpr int32_t kArrayId = 3;
+constexpr int32_t kFirstStringId = 4;
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSaveObject(const SaveObject& save) {
+  const nrbf::MemberDeclaration rootMembers[] = {
+      {"MiniGameName", nrbf::TypeInfo::StringArray()}};
+
+  nrbf::NrbfWriter writer;
+  writer.WriteHeader(kRootId);
+  writer.WriteBinaryLibrary(kLibraryId, kSaveLibraryName);
+  writer.WriteClassWithMembersAndTypes(kRootId, "SaveObject", rootMembers, kLibraryId);
+  writer.WriteMemberReference(kArrayId);
+  writer.WriteArraySingleString(kArrayId, static_cast<int32_t>(save.MiniGameName.size()));
+
+  // Kind names are shared constant strings in the game, so .NET writes each
+  // distinct one once and refers back to it.
+  std::unordered_map<std::string, int32_t> writtenIds;
+  int32_t nextId = kFirstStringId;
+  for (const auto& name : save.MiniGameName) {
+    auto [entry, isNew] = writtenIds.emplace(name, nextId);
+    if (isNew) {
+      writer.WriteBinaryObjectString(nextId++, name);
+    } else {
+      writer.WriteMemberReference(entry->second);
+    }
+  }
+  writer.WriteMessageEnd();
+  return writer.TakeBytes();
+}
+
+DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
+  using Result = DecodeResult<SaveObject>;
+  nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
+  if (!read.ok()) return Result::Malformed(read.error);
+
+  const nrbf::ClassObject* root = read.root->AsClass();
+  if (!root || root->ClassName() != "SaveObject") {
+    return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObject");
+  }
+  const nrbf::Value* names = root->Member("MiniGameName");
+  if (!names) return Result::Malformed("SaveObject has no member MiniGameName");
+  if (names->IsNull()) return Result::Ok({});
+  const nrbf::ArrayObject* array = names->AsArray();
+  if (!array || array->lengths.size() != 1) {
+    return Result::Malformed("MiniGameName is " + nrbf::Describe(*names) +
+                             ", not a one-dimensional array");
+  }
+
+  SaveObject save;
+  save.MiniGameName.reserve(array->elements.size());
+  for (size_t i = 0; i < array->elements.size(); ++i) {
+    const std::string* text = array->elements[i].AsString();
+    if (!text) {
+      return Result::Malformed("MiniGameName[" + std::to_string(i) + "] is " +
+                               nrbf::Describe(array->elements[i]) + ", not a string");
+    }
+    save.MiniGameName.push_back(*text);
+  }
+  return Result::Ok(std::move(save));
+}

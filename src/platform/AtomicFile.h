@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Save files are small and precious: they are replaced whole or not at all,
+// read with a size cap, and a damaged one is kept for inspection instead of
+// being overwritten.
+
+// Largest file ReadWholeFile accepts; real saves are a few kilobytes.
+inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
+
+// Writes bytes to a temporary file in the same folder, flushes it to disk and
+// renames it over path, so a crash leaves either the old or the new file.
+// On failure the temporary file is removed and *error (if given) says why.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                         std::string* error);
+
+// Reads the whole file; refuses files larger than kMaxReadFileBytes.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
+
+// Renames a damaged file to "<path>.damaged-<UTC time, e.g. 20261222T215000Z>"
+// (with "-1", "-2"... added if that name is taken) and returns the new path.
+// Never deletes or overwrites anything. The reason is logged to stderr.
+std::optional<std::string> MoveAside(const std::string& path, const std::string& reason);

@@ -1,6 +1,7 @@
 #include "UsageServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <iostream>
 #include <chrono>
@@ -33,8 +34,17 @@ void logError(const std::string& message) {
 
 }  // namespace
 
+// httplib's listening socket is created with a backlog of 5, compiled into
+// the library. Each game start opens a fresh connection, so a burst of
+// players would overflow that queue and wait a second for SYN retries;
+// listen() again on the bound socket to raise it.
+class UsageServer::HttpServer : public httplib::Server {
+public:
+    void raiseListenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 UsageServer::UsageServer(CounterStore& store, UsageServerConfig config)
-    : store_(store), config_(std::move(config)), auth_(config_.adminToken), http_(std::make_unique<httplib::Server>()) {
+    : store_(store), config_(std::move(config)), auth_(config_.adminToken), http_(std::make_unique<HttpServer>()) {
     const std::size_t threads = config_.workerThreads;
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_->set_payload_max_length(kMaxBodyBytes);
@@ -51,8 +61,12 @@ UsageServer::~UsageServer() = default;
 BindResult UsageServer::bind() {
     if (config_.port == 0) {
         const int port = http_->bind_to_any_port(config_.host);
-        if (port > 0) return {true, port, {}};
+        if (port > 0) {
+            http_->raiseListenBacklog();
+            return {true, port, {}};
+        }
     } else if (http_->bind_to_port(config_.host, config_.port)) {
+        http_->raiseListenBacklog();
         return {true, config_.port, {}};
     }
     return {false, 0,
@@ -91,8 +105,58 @@ void UsageServer::installRoutes() {
         http_->Options(path, methodNotAllowed(allow));
     };
 
-    http_->Post(kStartPath, [this](const Request&, Response& response) { handleCount(UsageEvent::Start, response); });
-    http_->Post(kAdsPath, [this](const Request&, Response& response) { handleCount(UsageEvent::Ads, response); });
+    // A POST with neither Content-Length nor Transfer-Encoding has no body,
+    // but httplib would wait for the peer to close before routing it; count
+    // such bare POSTs before it starts reading.
+    http_->set_pre_routing_handler([this](const Request& request, Response& response) {
+        if (request.method != "POST" || request.has_header("Content-Length") ||
+            request.has_header("Transfer-Encoding")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (request.path == kStartPath) {
+            handleCount(UsageEvent::Start, response);
+        } else if (request.path == kAdsPath) {
+            handleCount(UsageEvent::Ads, response);
+        } else if (auth_.enabled() && request.path == "/login") {
+            response.status = 411;
+            response.set_content(errorJson("length required"), kJson);
+        } else if (auth_.enabled() && request.path == kCountsPath) {
+            response.status = 405;
+            response.set_header("Allow", "GET");
+            response.set_content(errorJson("method not allowed"), kJson);
+        } else {
+            response.status = 404;
+            response.set_content(errorJson("not found"), kJson);
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // The body is read and dropped through a reader so that a chunked body
+    // (which httplib does not hold to the payload limit) is cut off at the limit.
+    auto counting = [this](UsageEvent event) {
+        return [this, event](const Request&, Response& response, const httplib::ContentReader& reader) {
+            std::size_t received = 0;
+            const bool read = reader([&](const char*, std::size_t length) {
+                received += length;
+                return received <= kMaxBodyBytes;
+            });
+            if (received > kMaxBodyBytes || (!read && response.status == 413)) {
+                response.status = 413;
+                // The rest of the body is still in the socket: do not reuse it.
+                response.set_header("Connection", "close");
+                response.set_content(errorJson("body too large"), kJson);
+                return;
+            }
+            if (!read) {
+                response.status = 400;
+                response.set_header("Connection", "close");
+                response.set_content(errorJson("body not readable"), kJson);
+                return;
+            }
+            handleCount(event, response);
+        };
+    };
+    http_->Post(kStartPath, counting(UsageEvent::Start));
+    http_->Post(kAdsPath, counting(UsageEvent::Ads));
     onAllOtherMethods(kStartPath, "POST");
     onAllOtherMethods(kAdsPath, "POST");
 

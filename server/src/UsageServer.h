@@ -62,7 +62,8 @@ private:
     CounterStore& store_;
     UsageServerConfig config_;
     AdminAuth auth_;
-    std::unique_ptr<httplib::Server> http_;
+    class HttpServer;
+    std::unique_ptr<HttpServer> http_;
     // httplib ignores stop() until its accept loop runs, so stop() has to
     // know whether run() has begun.
     std::atomic<bool> runStarted_{false};

@@ -4,6 +4,11 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -72,6 +77,67 @@ TEST(UsageServerTest, BodyIsIgnoredUpToTheLimitAndRefusedAbove) {
         EXPECT_EQ(response->status, c.status) << c.bytes << " bytes";
     }
     EXPECT_EQ(countsOf(server)["totals"]["start"], 3) << "refused requests must not be counted";
+}
+
+// Sends raw request bytes on a fresh connection and returns the status code
+// of the answer (0 if none came within a few seconds).
+int rawStatus(int port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{3, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[512];
+        ssize_t count = 0;
+        while (answer.find("\r\n") == std::string::npos && (count = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+            answer.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    close(fd);
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+std::string chunked(std::size_t bytes) {
+    std::string body;
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t chunk = std::min<std::size_t>(left, 500);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk);
+        body += size + std::string(chunk, 'x') + "\r\n";
+        left -= chunk;
+    }
+    return body + "0\r\n\r\n";
+}
+
+// The game's reports are bare POSTs, possibly without any length header.
+TEST(UsageServerTest, BarePostsAndChunkedBodiesAreHandled) {
+    InProcessServer server(kToken);
+    ASSERT_TRUE(server.running());
+    const std::string head = " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    const std::string chunkedHead = head + "Transfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {std::string("POST ") + kStartPath + head + "\r\n", 200},
+        {std::string("POST ") + kAdsPath + head + "\r\n", 200},
+        {std::string("POST ") + kStartPath + head + "Content-Length: 0\r\n\r\n", 200},
+        {std::string("POST ") + kStartPath + chunkedHead + chunked(10), 200},
+        {std::string("POST ") + kStartPath + chunkedHead + chunked(UsageServer::kMaxBodyBytes + 1), 413},
+        {std::string("POST ") + kAdsPath + chunkedHead + chunked(100000), 413},
+        {std::string("POST /nope") + head + "\r\n", 404},
+        {std::string("POST ") + kCountsPath + head + "\r\n", 405},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rawStatus(server.port(), c.request), c.status) << c.request.substr(0, 120);
+    const json counts = countsOf(server);
+    EXPECT_EQ(counts["totals"]["start"], 3);
+    EXPECT_EQ(counts["totals"]["ads"], 1);
 }
 
 TEST(UsageServerTest, WrongMethodIs405AndUnknownPathIs404) {

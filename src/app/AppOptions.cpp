@@ -1,0 +1,119 @@
+#include "app/AppOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+const char* UsageText() {
+    return "Usage: tapvault [options]\n"
+           "  --data-dir DIR        folder for saves and settings (default: $XDG_DATA_HOME/tapvault\n"
+           "                        or ~/.local/share/tapvault)\n"
+           "  --assets DIR          folder holding coins.json, art/ and sounds/\n"
+           "  --usage-server URL    usage-counter server (default: $TAPVAULT_USAGE_SERVER or the build's)\n"
+           "  --ads MODE            desktop ad stand-in: normal, fail or none (no ad ready)\n"
+           "  --ad-seconds S        length of the stand-in ad video (default 5)\n"
+           "  --size WxH            window size (default 450x800)\n"
+           "  --headless            run without a window and print the game state as JSON\n"
+           "    --seed N            fix the random source\n"
+           "    --dt SECONDS        frame time (default 1/60)\n"
+           "    --frames N          frames to run after the script (default 1)\n"
+           "    --script FILE|-     input script (one command per line)\n"
+           "  --help, --version\n";
+}
+
+namespace {
+bool ParseFloat(const char* s, float& out) {
+    char* end = nullptr;
+    out = std::strtof(s, &end);
+    return end && *end == '\0' && end != s;
+}
+bool ParseInt(const char* s, long long& out) {
+    char* end = nullptr;
+    out = std::strtoll(s, &end, 10);
+    return end && *end == '\0' && end != s;
+}
+}  // namespace
+
+std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error) {
+    AppOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](const char* flag) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(flag) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data-dir") {
+            const char* v = value("--data-dir");
+            if (!v) return std::nullopt;
+            o.dataDir = v;
+        } else if (a == "--assets") {
+            const char* v = value("--assets");
+            if (!v) return std::nullopt;
+            o.assetsDir = v;
+        } else if (a == "--usage-server") {
+            const char* v = value("--usage-server");
+            if (!v) return std::nullopt;
+            o.usageServer = v;
+        } else if (a == "--ads") {
+            const char* v = value("--ads");
+            if (!v) return std::nullopt;
+            std::string m = v;
+            if (m != "normal" && m != "fail" && m != "none") {
+                error = "--ads takes normal, fail or none";
+                return std::nullopt;
+            }
+            o.adsMode = m == "normal" ? "" : m;
+        } else if (a == "--ad-seconds") {
+            const char* v = value("--ad-seconds");
+            if (!v || !ParseFloat(v, o.adSeconds) || o.adSeconds < 0) {
+                error = "--ad-seconds takes a number of seconds";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            const char* v = value("--seed");
+            long long n;
+            if (!v || !ParseInt(v, n)) {
+                error = "--seed takes a whole number";
+                return std::nullopt;
+            }
+            o.seed = uint64_t(n);
+        } else if (a == "--dt") {
+            const char* v = value("--dt");
+            if (!v || !ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1) {
+                error = "--dt takes a frame time in seconds (0 < dt <= 1)";
+                return std::nullopt;
+            }
+        } else if (a == "--frames") {
+            const char* v = value("--frames");
+            long long n;
+            if (!v || !ParseInt(v, n) || n < 0 || n > 100000000) {
+                error = "--frames takes a whole number of frames";
+                return std::nullopt;
+            }
+            o.frames = int(n);
+        } else if (a == "--script") {
+            const char* v = value("--script");
+            if (!v) return std::nullopt;
+            o.script = v;
+        } else if (a == "--size") {
+            const char* v = value("--size");
+            if (!v || std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 90 || o.height < 160) {
+                error = "--size takes WIDTHxHEIGHT";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option " + std::string(a);
+            return std::nullopt;
+        }
+    }
+    return o;
+}

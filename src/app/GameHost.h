@@ -1,0 +1,56 @@
+#pragma once
+// Puts the game together for one run: resolves the data and asset folders, opens the
+// settings store, creates the platform services and the world with its five scenes.
+// The windowed game and the headless driver both run on it.
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "platform/AudioDevice.h"
+#include "platform/Clock.h"
+#include "platform/Http.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "platform/World.h"
+
+class IAdsService;
+class INotificationsService;
+class IOsServices;
+
+class GameHost {
+public:
+    GameHost();
+    ~GameHost();
+
+    /// Prepares folders and services. Returns false (with a message for stderr) when the
+    /// data folder cannot be created or the assets cannot be found.
+    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error);
+    /// Loads the main scene (the game starts).
+    void Start();
+    World& world() { return *world_; }
+    ManualClock* manualClock() { return manualClock_.get(); }
+    SettingsStore& settings() { return *settings_; }
+    const std::string& dataDir() const { return dataDir_; }
+    const std::string& assetsDir() const { return assetsDir_; }
+    IAdsService* ads() { return ads_.get(); }
+    IOsServices* os() { return os_.get(); }
+    INotificationsService* notifications() { return notifications_.get(); }
+    /// Lets the windowed game open links through the window system.
+    void SetUrlOpener(std::function<void(const std::string&)> opener);
+
+    static std::string DefaultDataDir();
+    static std::string FindAssets(const std::string& flag, const char* argv0);
+
+private:
+    std::string dataDir_, assetsDir_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<IClock> clock_;
+    std::unique_ptr<ManualClock> manualClock_;
+    std::unique_ptr<SeededRandom> random_;
+    std::unique_ptr<IHttpClient> http_;
+    std::unique_ptr<IAdsService> ads_;
+    std::unique_ptr<INotificationsService> notifications_;
+    std::unique_ptr<IOsServices> os_;
+    std::unique_ptr<IAudioDevice> silentAudio_;
+    std::unique_ptr<World> world_;
+};

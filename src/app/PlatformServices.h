@@ -1,0 +1,24 @@
+#pragma once
+// Creates the platform services of a run: HTTP client, ads, notifications and the
+// operating-system services (links, toast). The headless run gets scripted services.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/AppOptions.h"
+#include "platform/Http.h"
+
+class IAdsService;
+class INotificationsService;
+class IOsServices;
+
+struct PlatformServices {
+    std::unique_ptr<IHttpClient> http;
+    std::unique_ptr<IAdsService> ads;
+    std::unique_ptr<INotificationsService> notifications;
+    std::unique_ptr<IOsServices> os;
+};
+
+PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir);
+/// Routes "open this address" to the window system (the desktop build).
+void SetPlatformUrlOpener(IOsServices* os, std::function<void(const std::string&)> opener);

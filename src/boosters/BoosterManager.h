@@ -1,0 +1,51 @@
+#pragma once
+// The booster panel: flags and countdowns of the four timed boosters (process-wide,
+// saved with the game state) and the panel widgets that show them.
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/UI.h"
+
+class BoosterManager : public Component {
+public:
+    static inline BoosterManager* bmg = nullptr;
+    static inline bool isInstCash = false;
+    static inline float InstCashTimer = 0;
+    static inline bool isDblCash = false;
+    static inline float DblCashTimer = 0;
+    static inline bool isWCCash = false;
+    static inline float WCCashTimer = 0;
+    static inline bool isBCash = false;
+    static inline float BCashTimer = 0;
+
+    static void ResetClassState();
+
+    static void StartInstantCash();
+    static void StartDoubleMoney();
+    static void StartWingCoinMayhem();
+    static void StartBestCoin();
+    static void StartEightHOffline();
+    static void StopInstantCash();
+    static void StopDoubleMoney();
+    static void StopWingCoinMayhem();
+    static void StopBestCoin();
+    static void LoadInstCash();
+    static void LoadDblCash();
+    static void LoadWingCoinMayhem();
+    static void LoadBestCoin();
+    static void LoadOfflineTime();
+
+    // Widgets (set in the scene); the booster panel part fills these in.
+    Ref<GameObject> InstCoinButton, InstCoinProgress, InstCoinProgressTimer, InstCoinProgressImage, InstImage;
+    Ref<GameObject> DblCoinButton, DblCoinProgress, DblCoinProgressTimer, DblCoinProgressImage, DblImage;
+    Ref<GameObject> WCCoinButton, WCCoinProgress, WCCoinProgressTimer, WCCoinProgressImage, WCImage;
+    Ref<GameObject> BCoinButton, BCoinProgress, BCoinProgressTimer, BCCoinProgressImage, BCImage;
+    Ref<GameObject> EightHOfflineAdButton, LabelForText, TextInLabel;
+    Gradient Colors;
+    int maxPixel = 1067;
+    float maxINSTtime = 60, maxDbltime = 120, maxWCtime = 60, maxBCtime = 60;
+
+    void Start() override;
+    void Update(float dt) override;
+};

@@ -1,0 +1,49 @@
+// The music and sound switches and the effects, which all share one player.
+#include "core/GameManager.h"
+#include "core/MusicManager.h"
+#include "platform/Audio.h"
+#include "platform/UI.h"
+
+void GameManager::ToggleMusic() {
+    if (MusicOn) {
+        if (auto* b = MusicButton.get()) b->sprite = OFFSwitch;
+        MusicOn = false;
+        MusicManager::PauseMusic();
+    } else {
+        if (auto* b = MusicButton.get()) b->sprite = ONSwitch;
+        MusicOn = true;
+        MusicManager::PlayMusic();
+    }
+    SaveAllVars();
+}
+
+void GameManager::ToggleSound() {
+    if (SoundOn) {
+        if (auto* b = FXButton.get()) b->sprite = OFFSwitch;
+        SoundOn = false;
+    } else {
+        if (auto* b = FXButton.get()) b->sprite = ONSwitch;
+        SoundOn = true;
+    }
+    SaveAllVars();
+}
+
+void GameManager::PlayEffect(const std::string& clip) {
+    if (!SoundOn) return;
+    AudioSource* s = Sounds.get();
+    if (!s) return;
+    s->clip = clip;
+    s->Play();
+}
+
+void GameManager::PlayAudioTapvault() { PlayEffect(Tapvault); }
+void GameManager::PlayAudioBuy() { PlayEffect(BuySound); }
+void GameManager::PlayAudioCantBuy() { PlayEffect(CantBuy); }
+void GameManager::PlayAudioNavigaetBack() { PlayEffect(navigateButton); }
+void GameManager::PlayAudioRise() { PlayEffect(Rise); }
+
+void GameManager::StopAudioCantBuy() {
+    if (!SoundOn) return;
+    AudioSource* s = Sounds.get();
+    if (s && s->clip == Rise) s->Stop();
+}

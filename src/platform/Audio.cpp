@@ -1,0 +1,43 @@
+#include "platform/Audio.h"
+
+#include "platform/AudioDevice.h"
+#include "platform/World.h"
+
+namespace {
+IAudioDevice* Device(const Component& c) { return c.world().platform().audio; }
+}  // namespace
+
+void AudioSource::Awake() {
+    if (auto* d = Device(*this)) channel_ = d->OpenChannel();
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDestroy() {
+    if (auto* d = Device(*this); d && channel_ >= 0) {
+        d->Stop(channel_);
+        d->CloseChannel(channel_);
+    }
+    channel_ = -1;
+}
+
+void AudioSource::Play() {
+    if (auto* d = Device(*this); d && channel_ >= 0 && !clip.empty()) d->Play(channel_, clip, loop, volume);
+}
+
+void AudioSource::Pause() {
+    if (auto* d = Device(*this); d && channel_ >= 0) d->Pause(channel_);
+}
+
+void AudioSource::UnPause() {
+    if (auto* d = Device(*this); d && channel_ >= 0)
+        if (!d->Resume(channel_)) Play();
+}
+
+void AudioSource::Stop() {
+    if (auto* d = Device(*this); d && channel_ >= 0) d->Stop(channel_);
+}
+
+bool AudioSource::IsPlaying() const {
+    auto* d = Device(*this);
+    return d && channel_ >= 0 && d->IsPlaying(channel_);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Everything the game reaches outside itself, gathered in one place and passed to the
+// world: clock, random source, settings store, files, audio, network and the phone's
+// services. Tests and the headless driver fill it with fakes.
+#include <string>
+
+class IClock;
+class IRandom;
+class SettingsStore;
+class IAudioDevice;
+class IHttpClient;
+class IAdsService;
+class INotificationsService;
+class IOsServices;
+
+struct Platform {
+    IClock* clock = nullptr;
+    IRandom* random = nullptr;
+    SettingsStore* settings = nullptr;
+    IAudioDevice* audio = nullptr;
+    IHttpClient* http = nullptr;
+    IAdsService* ads = nullptr;
+    INotificationsService* notifications = nullptr;
+    IOsServices* os = nullptr;
+    std::string dataDir;    // persistent data folder (no trailing slash)
+    std::string assetsDir;  // folder holding coins.json, art/ and sounds/
+
+    // Display and app settings: the game writes the first three, the backend reads them.
+    int targetFrameRate = -1;
+    int vSyncCount = 1;
+    bool runInBackground = true;
+    int displayRefreshRate = 60;  // reported by the backend (0 when unknown)
+};

@@ -1,0 +1,83 @@
+#include "TestWorld.h"
+
+#include <filesystem>
+#include <random>
+
+#include "coins/CoinsManager.h"
+#include "core/GameManager.h"
+#include "platform/Log.h"
+#include "scenes/Scenes.h"
+
+namespace fs = std::filesystem;
+
+void ResetGameClassState() {
+    GameManager::ResetClassState();
+    CoinsManager::ResetClassState();
+}
+
+std::string TestWorld::AssetsDir() { return TAPVAULT_SOURCE_ASSETS; }
+
+TestWorld::TestWorld(bool registerScenes, uint64_t seed)
+    : registerScenes_(registerScenes), clock_(DateTime::FromCivil(2026, 12, 22, 12, 0, 0)), random_(seed),
+      audio_(AssetsDir() + "/sounds") {
+    std::random_device rd;
+    dataDir_ = (fs::temp_directory_path() / ("tapvault-test-" + std::to_string(rd()) + std::to_string(rd()))).string();
+    fs::create_directories(dataDir_);
+    Log::SetStderrEnabled(false);
+    ResetGameClassState();
+    Build();
+}
+
+TestWorld::~TestWorld() {
+    world_.reset();
+    settings_.reset();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    ResetGameClassState();
+}
+
+void TestWorld::Build() {
+    settings_ = std::make_unique<SettingsStore>();
+    settings_->Open(dataDir_ + "/settings.sqlite3");
+    Platform p;
+    p.clock = &clock_;
+    p.random = &random_;
+    p.settings = settings_.get();
+    p.audio = &audio_;
+    p.http = http_;
+    p.dataDir = dataDir_;
+    p.assetsDir = AssetsDir();
+    world_ = std::make_unique<World>(p);
+    if (registerScenes_) RegisterScenes(*world_);
+}
+
+void TestWorld::SetHttp(IHttpClient* http) {
+    http_ = http;
+    world_->platform().http = http;
+}
+
+void TestWorld::StartGame() { world_->LoadSceneNow(0); }
+
+void TestWorld::Frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) world_->Step(dt);
+}
+
+void TestWorld::Run(float seconds, float dt) {
+    int n = int(seconds / dt + 0.5f);
+    Frames(n, dt);
+}
+
+bool TestWorld::Click(const std::string& name) {
+    GameObject* o = world_->Find(name);
+    if (!o) return false;
+    world_->PressObject(o);
+    world_->ReleaseObject(o, true);
+    return true;
+}
+
+void TestWorld::Restart() {
+    world_.reset();
+    settings_.reset();
+    ResetGameClassState();
+    Build();
+}

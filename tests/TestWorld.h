@@ -1,0 +1,60 @@
+#pragma once
+// A headless world for tests: temporary data folder, file-backed settings store,
+// manual clock, seeded random source, silent audio and no network. The game's
+// process-wide state starts from its class-initialisation values.
+#include <memory>
+#include <string>
+
+#include "platform/AudioDevice.h"
+#include "platform/Clock.h"
+#include "platform/Http.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "platform/World.h"
+
+class TestWorld {
+public:
+    /// Builds the platform; `registerScenes` adds the game's five scenes.
+    explicit TestWorld(bool registerScenes = true, uint64_t seed = 12345);
+    ~TestWorld();
+
+    World& world() { return *world_; }
+    SettingsStore& settings() { return *settings_; }
+    ManualClock& clock() { return clock_; }
+    SeededRandom& random() { return random_; }
+    SilentAudioDevice& audio() { return audio_; }
+    const std::string& dataDir() const { return dataDir_; }
+
+    /// Loads the main scene (as at app start).
+    void StartGame();
+    /// Runs n frames of dt seconds.
+    void Frames(int n, float dt = 1.0f / 60);
+    /// Runs frames for `seconds` of game time.
+    void Run(float seconds, float dt = 1.0f / 60);
+    /// Clicks the active object of that name (press, release, click); false if missing.
+    bool Click(const std::string& name);
+    /// Drops and re-creates the world on the same data folder and settings file, as a
+    /// restart of the app; process-wide state is reset too.
+    void Restart();
+
+    /// Replaces the HTTP client (tests of the usage reports).
+    void SetHttp(IHttpClient* http);
+
+    static std::string AssetsDir();
+
+private:
+    void Build();
+    std::string dataDir_;
+    bool registerScenes_;
+    ManualClock clock_;
+    SeededRandom random_;
+    SilentAudioDevice audio_;
+    OfflineHttpClient offline_;
+    IHttpClient* http_ = &offline_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<World> world_;
+};
+
+/// Resets every class-level field of the game to its class-initialisation value.
+void ResetGameClassState();

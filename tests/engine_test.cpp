@@ -112,7 +112,7 @@ TEST(Engine, BodiesFallUnderGravity) {
     World& w = tw.world();
     GameObject* o = w.CreateObject("Body");
     o->AddComponent<Rigidbody2D>()->velocity = {0, 9.81f};
-    tw.Frames(100, 0.01f);  // one second: up and back down to about the start
+    tw.Frames(200, 0.01f);  // two seconds: up and back down to about the start
     EXPECT_NEAR(o->Position().y, 0, 0.1);
 }
 

@@ -37,8 +37,15 @@ void SyncParentDirectory(const std::string& path) {
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          std::string* error) {
-  const std::string temporary = TemporaryPathFor(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+  // Exclusive create; a leftover from a crashed run with the same pid only
+  // costs another name.
+  std::string temporary;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+    temporary = TemporaryPathFor(path);
+    file = std::fopen(temporary.c_str(), "wbx");
+    if (!file && errno != EEXIST) break;
+  }
   if (!file) {
     SetError(error, "cannot create " + temporary, errno);
     return false;

@@ -15,7 +15,7 @@ struct ReaderLimits {
   size_t maxDepth = 32;               // inline nesting and resolved graph height
   size_t maxMembers = 4096;           // members of one class
   size_t maxArrayLength = 1u << 20;   // elements of one array, all dimensions
-  size_t maxTotalValues = 1u << 21;   // members plus elements in the whole stream
+  size_t maxTotalValues = 1u << 20;   // members plus elements in the whole stream
 };
 
 struct ReadResult {

@@ -687,6 +687,19 @@ TEST_F(AtomicFileTest, WritesAndOverwritesLeavingNoTemporaryFiles) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"coins.dat"});
 }
 
+TEST_F(AtomicFileTest, WritesPastLeftoversOfACrashedRun) {
+  // A crash between create and rename leaves "<path>.tmp-<pid>-<n>" behind,
+  // and a later run can get the same pid.
+  const std::string path = (dir_ / "coins.dat").string();
+  for (int n = 0; n < 50; ++n) {
+    std::ofstream(path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)) << "old";
+  }
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomically(path, Bytes{4, 5}, &error)) << error;
+  EXPECT_EQ(ReadWholeFile(path, &error), (Bytes{4, 5}));
+  EXPECT_EQ(Entries().size(), 51u);
+}
+
 TEST_F(AtomicFileTest, ReportsFailuresAsValues) {
   std::string error;
   const std::string missingDir = (dir_ / "no-such-dir" / "file.dat").string();

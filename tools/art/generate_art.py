@@ -13,6 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from svgkit import Svg  # noqa: E402
 import coins  # noqa: E402
+import items  # noqa: E402
+import scenes  # noqa: E402
+import ui  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "art")
@@ -39,14 +42,8 @@ def main():
     written.append(make("coins/wings.svg", 384, 256,
                         "Wings for a winged coin; the middle 256x256 stays empty for the coin",
                         coins.wings))
-    for module in ("scenes", "ui", "items"):
-        try:
-            mod = __import__(module)
-        except ModuleNotFoundError as err:
-            if err.name != module:
-                raise
-            continue
-        for rel, width, height, title, draw, args in mod.pictures():
+    for module in (scenes, ui, items):
+        for rel, width, height, title, draw, args in module.pictures():
             written.append(make(rel, width, height, title, draw, *args))
     print(f"wrote {len(written)} files under {os.path.relpath(OUT, ROOT)}/")
 

@@ -400,8 +400,15 @@ def bg_cave(s):
             pts.append((x, y))
         edge_x = -40 if side == 0 else 1120
         d = smooth_open(pts) + f" L{edge_x},2000 L{edge_x},-40 Z"
-        s.path(d, fill=s.linear([(0, "#3a3258"), (1, "#231d3a")], 0, 0, 1, 0) if side == 0 else
-               s.linear([(0, "#231d3a"), (1, "#3a3258")], 0, 0, 1, 0), stroke=out, stroke_width=10)
+        wall = [(0, "#4d4274"), (1, "#2f2850")]
+        s.path(d, fill=s.linear(wall if side == 0 else wall[::-1], 0, 0, 1, 0), stroke=out, stroke_width=10)
+        # ledges catching the crystal light along the wall edge
+        for i in range(1, len(pts) - 1, 2):
+            x, y = pts[i]
+            inward = 1 if side == 0 else -1
+            s.path(f"M{fmt(x - inward * 90)},{fmt(y - 30)} Q{fmt(x - inward * 30)},{fmt(y - 50)} "
+                   f"{fmt(x - inward * 6)},{fmt(y - 24)}", fill="none", stroke="#6a5e9a", stroke_width=8,
+                   stroke_opacity=0.6, stroke_linecap="round")
     for x, w, length in ((120, 120, 200), (260, 70, 130), (400, 90, 90), (680, 80, 110), (820, 110, 170),
                          (960, 90, 240), (540, 60, 60)):
         stalactite(s, x, w, length, s.linear([(0, "#3f3660"), (1, "#2a2344")]), out)

@@ -8,8 +8,14 @@ IAudioDevice* Device(const Component& c) { return c.world().platform().audio; }
 }  // namespace
 
 void AudioSource::Awake() {
-    if (auto* d = Device(*this)) channel_ = d->OpenChannel();
     if (playOnAwake) Play();
+}
+
+int AudioSource::Channel() {
+    // Opened on first use, so a player works even before its own creation hook ran.
+    if (channel_ < 0)
+        if (auto* d = Device(*this)) channel_ = d->OpenChannel();
+    return channel_;
 }
 
 void AudioSource::OnDestroy() {
@@ -21,7 +27,7 @@ void AudioSource::OnDestroy() {
 }
 
 void AudioSource::Play() {
-    if (auto* d = Device(*this); d && channel_ >= 0 && !clip.empty()) d->Play(channel_, clip, loop, volume);
+    if (auto* d = Device(*this); d && !clip.empty() && Channel() >= 0) d->Play(channel_, clip, loop, volume);
 }
 
 void AudioSource::Pause() {
@@ -29,7 +35,7 @@ void AudioSource::Pause() {
 }
 
 void AudioSource::UnPause() {
-    if (auto* d = Device(*this); d && channel_ >= 0)
+    if (auto* d = Device(*this); d && Channel() >= 0)
         if (!d->Resume(channel_)) Play();
 }
 

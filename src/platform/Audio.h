@@ -20,5 +20,6 @@ public:
     bool IsPlaying() const;
 
 private:
+    int Channel();
     int channel_ = -1;
 };

@@ -80,7 +80,9 @@ std::string DateTime::ToRegionalText() const {
 std::optional<DateTime> DateTime::ParseRegionalText(const std::string& text) {
     int mo, d, y, h, mi, s;
     char tail;
-    if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d%c", &mo, &d, &y, &h, &mi, &s, &tail) == 6 && y >= 1000) {
+    int yearStart = 0, yearEnd = 0;
+    if (std::sscanf(text.c_str(), "%d/%d/%n%d%n %d:%d:%d%c", &mo, &d, &yearStart, &y, &yearEnd, &h, &mi, &s, &tail) == 6 &&
+        yearEnd - yearStart == 4) {
         if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
         return FromCivil(y, mo, d, h, mi, s);
     }

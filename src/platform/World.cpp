@@ -28,6 +28,7 @@ World::~World() {
     for (auto& o : objects_)
         if (!o->Parent()) roots.push_back(o.get());
     for (auto* r : roots) r->destroyPending_ = true;
+    anyDestroyPending_ = true;
     ProcessDestroys();
     if (g_current == this) g_current = nullptr;
 }

@@ -1,0 +1,338 @@
+// The game spine: number display and scaling, saved settings, the main controller's
+// start-up and per-frame routine, the back key and the sound switches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "TestWorld.h"
+#include "boosters/BoosterManager.h"
+#include "core/GameManager.h"
+#include "core/NumberFormat.h"
+#include "platform/Audio.h"
+#include "platform/Log.h"
+#include "platform/UI.h"
+#include "shop/PrestigeManager.h"
+
+using G = GameManager;
+
+TEST(CoreNumbers, DisplayTable) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"999", "999"},
+        {"100", "100"},
+        {"1000", "1.00k"},
+        {"1999", "1.99k"},
+        {"12345", "12.34k"},
+        {"123456", "123.45k"},
+        {"1234567", "1.23M"},
+        {"1" + std::string(15, '0'), "1.00Q"},
+        {std::string(63, '9'), "999.99AH"},
+        {"1" + std::string(63, '0'), "1" + std::string(63, '0')},
+        {"-1234", "-1.23k"},
+        {"0", "0"},
+        {"1" + std::string(39, '0'), "1.00AA"},
+    };
+    for (auto& c : cases) EXPECT_EQ(G::MakeCommaStellen(c.in), c.out) << c.in;
+}
+
+TEST(CoreNumbers, MultiplierTruncatesOnlyTheHundredths) {
+    struct Case {
+        long long in;
+        int whole, hundredths;
+        long long out;
+    } cases[] = {{50000, 2, 25, 112500}, {253125, 2, 25, 569531}, {3, 2, 25, 6}, {-3, 2, 25, -6},
+                 {7, 1, 95, 13},         {7, 1, 0, 7},           {7, 0, 50, 3}, {50, 1, 75, 87},
+                 {1000, 1, 95, 1950}};
+    for (auto& c : cases)
+        EXPECT_EQ(BigIntegerMultiplikator(c.in, c.whole, c.hundredths), BigInteger(c.out)) << c.in;
+}
+
+TEST(CoreNumbers, ConversionsAreExactOrNearest) {
+    auto big = *bigint::Parse("123456789012345678901234567890");
+    EXPECT_EQ(bigint::ToText(big), "123456789012345678901234567890");
+    EXPECT_EQ(bigint::ToText(BigInteger(-42)), "-42");
+    EXPECT_FALSE(bigint::Parse("12a"));
+    EXPECT_FALSE(bigint::Parse(""));
+    EXPECT_FALSE(bigint::Parse("-"));
+    EXPECT_FLOAT_EQ(bigint::ToFloat(BigInteger(123456789)), 123456792.0f);
+    EXPECT_TRUE(std::isinf(bigint::ToFloat(*bigint::Parse("1" + std::string(40, '0')))));
+    EXPECT_TRUE(std::isinf(bigint::ToDouble(*bigint::Parse("1" + std::string(400, '0')))));
+    EXPECT_EQ(BigInteger(int64_t(9007199254740993LL)), *bigint::Parse("9007199254740993"));
+}
+
+class CoreSettings : public ::testing::Test {
+protected:
+    TestWorld tw;
+    GameManager* gm = nullptr;
+    void SetUp() override {
+        GameObject* o = tw.world().CreateObject("GameManager");
+        o->tag = "GameController";
+        gm = o->AddComponent<GameManager>();
+    }
+};
+
+TEST_F(CoreSettings, EmptyStoreYieldsFirstRunDefaults) {
+    gm->GetAllVars();
+    EXPECT_EQ(G::Coins, 0);
+    EXPECT_EQ(G::CoinsPerClick, 1);
+    EXPECT_EQ(G::UpgradeCPCPrice, 50000);
+    EXPECT_EQ(G::UpgradeWingCoinChance, 10000);
+    EXPECT_EQ(G::CoinSpeedInPipe, 3);
+    EXPECT_EQ(G::CoinsMaxPerQ, 100);
+    EXPECT_EQ(G::Röhrentype, 1);
+    EXPECT_EQ(G::MaxMiniGames, 3);
+    EXPECT_EQ(G::MiniGameSixPrice, BigInteger(7500000000000LL));
+    EXPECT_EQ(G::TubeSevenPrice, *bigint::Parse("87629900000000000000"));
+    EXPECT_EQ(G::CoinsAmmount, 1);
+    EXPECT_EQ(G::HoursForCollection, 4);
+    EXPECT_TRUE(G::MusicOn);
+    EXPECT_TRUE(G::SoundOn);
+    EXPECT_FALSE(G::WasOffline);
+    EXPECT_EQ(G::OldDate, tw.clock().Now());  // an immediate offline calculation pays nothing
+    EXPECT_EQ(G::NewDate, DateTime{});
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 0);
+}
+
+TEST_F(CoreSettings, RoundTripKeepsEveryFieldAndEncodings) {
+    gm->GetAllVars();
+    G::Coins = *bigint::Parse("98765432109876543210987654321");
+    G::Röhrentype = 3;
+    G::MusicOn = false;
+    G::HoursForCollection = 8;
+    G::TimeLeftOnWCMayhem = 4.5f;
+    BoosterManager::isDblCash = true;
+    BoosterManager::DblCashTimer = 61.25f;
+    PrestigeManager::CurrentLevel = 2;
+    G::NewDate = DateTime::FromCivil(2026, 12, 24, 18, 30, 15) + TimeSpan::FromSeconds(0.4);
+    gm->SaveAllVars();
+    EXPECT_EQ(tw.settings().GetString("Röhrentype", ""), "3");  // stored as text
+    EXPECT_EQ(tw.settings().GetString("MusicOn", ""), "False");
+    EXPECT_EQ(tw.settings().GetString("isDblCash", ""), "True");
+    tw.settings().Commit();
+
+    tw.Restart();  // a new process on the same store
+    GameObject* o = tw.world().CreateObject("GameManager");
+    o->tag = "GameController";
+    o->AddComponent<GameManager>()->GetAllVars();
+    EXPECT_EQ(bigint::ToText(G::Coins), "98765432109876543210987654321");
+    EXPECT_EQ(G::Röhrentype, 3);
+    EXPECT_FALSE(G::MusicOn);
+    EXPECT_EQ(G::HoursForCollection, 8);
+    EXPECT_FLOAT_EQ(G::TimeLeftOnWCMayhem, 4.5f);
+    EXPECT_TRUE(BoosterManager::isDblCash);
+    EXPECT_FLOAT_EQ(BoosterManager::DblCashTimer, 61.25f);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 2);
+    EXPECT_EQ(G::OldDate, DateTime::FromCivil(2026, 12, 24, 18, 30, 15));  // whole seconds
+}
+
+TEST_F(CoreSettings, BooleansIgnoreCaseAndBadValuesFallBackWithAWarning) {
+    SettingsStore& s = tw.settings();
+    s.SetString("MusicOn", "false");
+    s.SetString("SoundOn", "TRUE");
+    s.SetString("Coins", "12x4");
+    s.SetString("WasOFF", "maybe");
+    s.SetString("Röhrentype", "99999999999");
+    s.SetString("OffDate", "2026-12-24 18:30");
+    LogCapture log;
+    gm->GetAllVars();
+    EXPECT_FALSE(G::MusicOn);
+    EXPECT_TRUE(G::SoundOn);
+    EXPECT_EQ(G::Coins, 0);
+    EXPECT_FALSE(G::WasOffline);
+    EXPECT_EQ(G::Röhrentype, 1);
+    EXPECT_EQ(G::OldDate, tw.clock().Now());
+    EXPECT_TRUE(log.Contains("\"Coins\""));
+    EXPECT_TRUE(log.Contains("\"WasOFF\""));
+    EXPECT_TRUE(log.Contains("\"Röhrentype\""));
+    EXPECT_TRUE(log.Contains("\"OffDate\""));
+}
+
+TEST(CoreSettingsStore, DamagedDatabaseIsMovedAsideAndAFreshStoreStarts) {
+    TestWorld tw(false);
+    std::string path = tw.dataDir() + "/broken.sqlite3";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("this is not a database, just text that happens to be here", f);
+        std::fclose(f);
+    }
+    LogCapture log;
+    SettingsStore s;
+    EXPECT_TRUE(s.Open(path));
+    s.SetString("Coins", "5");
+    EXPECT_TRUE(s.Commit());
+    EXPECT_TRUE(log.Contains("moved it aside"));
+    int aside = 0;
+    for (auto& e : std::filesystem::directory_iterator(tw.dataDir()))
+        if (e.path().filename().string().rfind("broken.sqlite3.damaged-", 0) == 0) ++aside;
+    EXPECT_EQ(aside, 1);
+}
+
+TEST(CoreSettingsStore, CommitIsAllOrNothingAndSurvivesReopen) {
+    TestWorld tw(false);
+    std::string path = tw.dataDir() + "/s.sqlite3";
+    {
+        SettingsStore s;
+        ASSERT_TRUE(s.Open(path));
+        s.SetString("a", "1");
+        s.SetInt("b", 2);
+        s.SetFloat("c", 0.5f);
+        s.Commit();
+        s.SetString("d", "uncommitted");  // lost with the process... unless the destructor commits
+    }
+    SettingsStore s;
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_EQ(s.GetString("a", ""), "1");
+    EXPECT_EQ(s.GetInt("b", 0), 2);
+    EXPECT_FLOAT_EQ(s.GetFloat("c", 0), 0.5f);
+    s.DeleteAll();
+    s.Commit();
+    SettingsStore again;
+    ASSERT_TRUE(again.Open(path));
+    EXPECT_FALSE(again.HasKey("a"));
+}
+
+TEST(CoreDates, RegionalTextRoundTripsToWholeSeconds) {
+    DateTime t = DateTime::FromCivil(2026, 2, 3, 4, 5, 6) + TimeSpan::FromSeconds(0.9);
+    auto back = DateTime::ParseRegionalText(t.ToRegionalText());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, DateTime::FromCivil(2026, 2, 3, 4, 5, 6));
+    auto zero = DateTime::ParseRegionalText(DateTime{}.ToRegionalText());
+    ASSERT_TRUE(zero);
+    EXPECT_EQ(*zero, DateTime{});
+    EXPECT_EQ(DateTime::FromCivil(2026, 12, 22, 21, 50, 51).ToIso8601(), "2026-12-22T21:50:51");
+}
+
+class CoreController : public ::testing::Test {
+protected:
+    TestWorld tw;
+    GameManager* Gm() { return GameManager::Controller(); }
+};
+
+TEST_F(CoreController, RatingCountdownAcrossStartUps) {
+    tw.StartGame();
+    EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 49);  // 50 loaded, 49 stored
+    for (int i = 2; i <= 50; ++i) {
+        Gm()->GotoGame();
+        tw.Frames(1);
+    }
+    EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 0);
+    EXPECT_FALSE(Gm()->RatingUI && Gm()->RatingUI->ActiveInHierarchy());
+    Gm()->GotoGame();  // the 51st start-up
+    tw.Frames(1);
+    EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 400);
+    ASSERT_TRUE(Gm()->RatingUI);
+    EXPECT_TRUE(Gm()->RatingUI->ActiveInHierarchy());
+}
+
+TEST_F(CoreController, OneControllerSurvivesAReloadAndItIsTheNewOne) {
+    tw.StartGame();
+    GameManager* first = Gm();
+    first->GotoShop();
+    tw.Frames(1);
+    EXPECT_EQ(tw.world().ActiveSceneName(), "Shop");
+    EXPECT_EQ(Gm(), first);  // the controller lives on in the shop
+    first->GotoGame();
+    tw.Frames(2);
+    auto all = tw.world().FindGameObjectsWithTag("GameController");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NE(Gm(), first);
+    EXPECT_NE(Gm()->CoinText.get(), nullptr);  // its labels belong to the scene on screen
+}
+
+TEST_F(CoreController, CpsLabelRefreshesOnceASecondAndBalanceEveryFrame) {
+    tw.StartGame();
+    tw.Frames(1);
+    G::Coins = 12345;
+    G::CPS = 1999;
+    tw.Frames(1);
+    EXPECT_EQ(Gm()->CoinText->text, "12.34k");
+    EXPECT_EQ(Gm()->CPSText->text, "CPS: 0");
+    tw.Run(1.0f);
+    EXPECT_EQ(Gm()->CPSText->text, "CPS: 1.99k");
+    EXPECT_EQ(G::CPS, 0);
+    EXPECT_FLOAT_EQ(G::timeLeft > 0 ? 1.0f : 0.0f, 1.0f);
+}
+
+TEST_F(CoreController, BackKeyClosesCreditsThenSettingsThenBoosters) {
+    tw.StartGame();
+    tw.Frames(1);
+    GameManager* gm = Gm();
+    gm->SetBoosterMenu(true);
+    gm->SetSettingsMenu(true);
+    gm->SetCreditsMenu(true);
+    EXPECT_FALSE(gm->SettingsMenu->ActiveSelf());  // credits hide the settings menu
+    size_t before = tw.audio().Started().size();
+    tw.world().QueueInput({InputEvent::Kind::BackDown, {}});
+    tw.Frames(1);
+    EXPECT_FALSE(gm->CreditsMenu->ActiveSelf());
+    EXPECT_TRUE(gm->SettingsMenu->ActiveSelf());
+    tw.Frames(1);
+    EXPECT_FALSE(gm->SettingsMenu->ActiveSelf());
+    EXPECT_TRUE(gm->BoosterMenu->ActiveSelf());
+    tw.Frames(1);
+    EXPECT_FALSE(gm->BoosterMenu->ActiveSelf());
+    tw.Frames(3);  // nothing left to close: no more sounds
+    tw.world().QueueInput({InputEvent::Kind::BackUp, {}});
+    tw.Frames(1);
+    auto& started = tw.audio().Started();
+    ASSERT_EQ(started.size() - before, 3u);
+    for (size_t i = before; i < started.size(); ++i) EXPECT_EQ(started[i], "back.wav");
+}
+
+TEST_F(CoreController, SoundSwitchesSaveAndSilenceEffects) {
+    tw.StartGame();
+    tw.Frames(1);
+    GameManager* gm = Gm();
+    EXPECT_EQ(gm->FXButton->sprite, gm->ONSwitch);
+    gm->ToggleSound();
+    EXPECT_EQ(gm->FXButton->sprite, gm->OFFSwitch);
+    EXPECT_EQ(tw.settings().GetString("SoundOn", ""), "False");
+    size_t before = tw.audio().Started().size();
+    gm->PlayAudioBuy();
+    gm->PlayAudioCantBuy();
+    EXPECT_EQ(tw.audio().Started().size(), before);
+    gm->ToggleSound();
+    gm->PlayAudioRise();
+    gm->PlayAudioCantBuy();  // replaces the rising sound
+    gm->StopAudioCantBuy();  // finds the refusal sound set: stops nothing
+    EXPECT_TRUE(gm->Sounds->IsPlaying());
+    EXPECT_EQ(gm->Sounds->clip, "cantbuy.wav");
+
+    GameObject* music = tw.world().FindWithTag("MM");
+    auto* track = music->GetComponent<AudioSource>();
+    EXPECT_TRUE(track->IsPlaying());
+    gm->ToggleMusic();
+    EXPECT_FALSE(track->IsPlaying());
+    EXPECT_EQ(tw.settings().GetString("MusicOn", ""), "False");
+    gm->ToggleMusic();
+    EXPECT_TRUE(track->IsPlaying());
+}
+
+TEST_F(CoreController, MusicIsNotRestartedOnReturnAndStaysSingle) {
+    tw.StartGame();
+    tw.Frames(1);
+    size_t plays = 0;
+    for (auto& c : tw.audio().Started()) plays += c == "music.wav";
+    EXPECT_EQ(plays, 1u);
+    Gm()->GotoShop();
+    tw.Frames(1);
+    Gm()->GotoGame();
+    tw.Frames(2);
+    plays = 0;
+    for (auto& c : tw.audio().Started()) plays += c == "music.wav";
+    EXPECT_EQ(plays, 1u);
+    EXPECT_EQ(tw.world().FindGameObjectsWithTag("MM").size(), 1u);
+}
+
+TEST_F(CoreController, BestCoinClearsTheFrameAfterItsTimeRunsOut) {
+    tw.StartGame();
+    tw.Frames(1);
+    G::isBestCoin = true;
+    G::TimeLeftOnBC = 0.05f;
+    tw.Frames(3, 0.02f);  // 0.05 -> 0.03 -> 0.01 -> -0.01
+    EXPECT_TRUE(G::isBestCoin);
+    tw.Frames(1, 0.02f);
+    EXPECT_FALSE(G::isBestCoin);
+}

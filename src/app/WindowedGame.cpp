@@ -1,11 +1,98 @@
-// Placeholder until the SDL2 backend lands.
+// The desktop game loop: SDL2 window, input, the world stepped once per frame at the
+// display's refresh rate, drawing, and a clean save when the window closes.
 #include "app/WindowedGame.h"
 
-#include <cstdio>
+#include <SDL.h>
 
-int RunWindowedGame(const AppOptions&) {
-    std::fprintf(stderr, "tapvault: the windowed game is not available in this build\n");
-    return 1;
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/GameHost.h"
+#include "platform/Ads.h"
+#include "platform/Log.h"
+#include "platform/Notifications.h"
+#include "platform/sdl/FramePacer.h"
+#include "platform/sdl/SdlBackend.h"
+
+int RunWindowedGame(const AppOptions& o) {
+    // The data folder is checked before any window opens.
+    std::string dataDir = o.dataDir.empty() ? GameHost::DefaultDataDir() : o.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+        std::fprintf(stderr, "tapvault: cannot create the data folder %s: %s\n", dataDir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        return 1;
+    }
+    AppOptions opts = o;
+    opts.dataDir = dataDir;
+    opts.assetsDir = GameHost::FindAssets(o.assetsDir, "tapvault");
+
+    SdlBackend backend;
+    SdlOptions so;
+    so.width = o.width;
+    so.height = o.height;
+    so.assetsDir = opts.assetsDir;
+    std::string error;
+    if (!backend.Init(so, &error)) {
+        std::fprintf(stderr, "tapvault: cannot open the window: %s\n", error.c_str());
+        return 1;
+    }
+    GameHost host;
+    if (!host.Init(opts, &backend.Audio(), error)) {
+        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+        return 1;
+    }
+    World& world = host.world();
+    world.platform().displayRefreshRate = backend.DisplayRefreshRate();
+    host.SetUrlOpener([&backend](const std::string& url) { backend.OpenURL(url); });
+    host.Start();
+
+    FramePacer pacer(world.platform().targetFrameRate);
+    DrawList list;
+    double dt = 1.0 / FramePacer::kFallbackFrameRate;
+    bool quit = false;
+    while (true) {
+        bool quitNow = false;
+        backend.PumpEvents(world, quitNow);
+        if (quitNow) quit = true;
+        pacer.SetTargetFrameRate(world.platform().targetFrameRate);
+        // In the background the game is suspended, as on a phone: no frames run.
+        if (!backend.Paused() || quit) {
+            world.Step(float(dt));
+            if (auto* ads = host.ads()) ads->Tick(float(dt));
+            if (auto* n = host.notifications()) n->Tick();
+            world.BuildDrawList(list);
+            backend.Render(list);
+        } else {
+            SDL_Delay(30);
+        }
+        if (quit) break;  // the frame that handled the pause has run and saved
+        dt = pacer.EndFrame();
+    }
+    world.platform().settings->Commit();
+    return 0;
 }
 
-HeadlessDriver::Screenshot MakeScreenshotter(const std::string&) { return {}; }
+HeadlessDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
+    // The renderer is opened on SDL's offscreen driver at the first screenshot.
+    auto backend = std::make_shared<std::unique_ptr<SdlBackend>>();
+    return [backend, assetsDir](const DrawList& list, const std::string& path, std::string& error) {
+        if (!*backend) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+            auto b = std::make_unique<SdlBackend>();
+            SdlOptions so;
+            so.assetsDir = assetsDir;
+            so.offscreen = true;
+            so.audio = false;
+            if (!b->Init(so, &error)) return false;
+            *backend = std::move(b);
+        }
+        if (!(*backend)->SaveScreenshot(list, path)) {
+            error = "could not write " + path;
+            return false;
+        }
+        return true;
+    };
+}

@@ -109,8 +109,7 @@ void BuildGamePlayScene(World& w) {
 
     r.canvas = ui::MakeCanvas(w, "MainCanvas", 0);
     r.topper = ui::Picture(w, r.canvas, "Topper", ui::At(540, 130, 1080, 260), "topper/plains.svg");
-    ui::Picture(w, r.canvas, "CoinIcon", ui::At(150, 125, 110, 110), "ui/coin_icon.svg");
-    r.gm->CoinText = ui::Text(w, r.canvas, "CoinText", ui::At(570, 120, 760, 150), "0", 120);
+    r.gm->CoinText = ui::Text(w, r.canvas, "CoinText", ui::At(540, 110, 420, 130), "0", 110);
     r.gm->CPSText = ui::Text(w, r.canvas, "CPSText", ui::At(540, 330, 700, 80), "CPS: 0", 54);
 
     GameManager* gm = r.gm;

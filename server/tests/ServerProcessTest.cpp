@@ -70,6 +70,19 @@ TEST(ServerProcessTest, UnopenableDatabaseExitsWithStatus1) {
     }
 }
 
+TEST(ServerProcessTest, PortInUseExitsWithStatus1) {
+    TempDir dir;
+    auto first = ServerProcess::start(serverArgs(dir.file("first.sqlite3")));
+    ASSERT_TRUE(first);
+    const auto port = first->waitForPort(10s);
+    ASSERT_TRUE(port) << first->output();
+    auto second = ServerProcess::start({"--port", std::to_string(*port), "--db", dir.file("second.sqlite3")});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->waitForExit(10s), 1);
+    EXPECT_NE(second->output().find("cannot listen on 127.0.0.1:" + std::to_string(*port)), std::string::npos)
+        << second->output();
+}
+
 TEST(ServerProcessTest, CountsSurviveAKillAndRestart) {
     TempDir dir;
     const std::string db = dir.file("usage.sqlite3");
@@ -124,7 +137,9 @@ TEST(ServerProcessTest, StopUnderLoadKeepsEveryAnsweredCount) {
                 }
             });
         }
-        while (answered < 2000) std::this_thread::sleep_for(1ms);
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (answered < 2000 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+        EXPECT_GE(answered.load(), 2000) << "the server did not take load";
         process->sendSignal(signal);
         const auto status = process->waitForExit(20s);
         for (auto& client : clients) client.join();

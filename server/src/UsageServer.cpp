@@ -53,6 +53,12 @@ UsageServer::UsageServer(CounterStore& store, UsageServerConfig config)
     http_->set_keep_alive_max_count(10000);
     http_->set_keep_alive_timeout(2);
     http_->set_tcp_nodelay(true);
+    // httplib's default also sets SO_REUSEPORT, which would let a second
+    // server start on the same port and silently take half the reports.
+    http_->set_socket_options([](int socket) {
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     installRoutes();
 }
 

@@ -1,0 +1,125 @@
+#include "platform/sdl/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+
+namespace {
+constexpr int kInitialChannels = 32;
+}
+
+SdlAudioDevice::SdlAudioDevice(std::string soundsDir) : soundsDir_(std::move(soundsDir)), silent_(soundsDir_) {}
+
+SdlAudioDevice::~SdlAudioDevice() { Close(); }
+
+bool SdlAudioDevice::Open() {
+    if (open_) return true;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        Log::Warning(std::string("No sound device (") + Mix_GetError() + "); playing silently");
+        return false;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency_, &format, &outputChannels_);
+    bytesPerSample_ = int(SDL_AUDIO_BITSIZE(format) / 8);
+    Mix_AllocateChannels(kInitialChannels);
+    reserved_.assign(kInitialChannels, false);
+    open_ = true;
+    return true;
+}
+
+void SdlAudioDevice::Close() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    chunks_.clear();  // chunks must go before the device they were converted for
+    Mix_CloseAudio();
+    open_ = false;
+}
+
+bool SdlAudioDevice::ValidChannel(int channel) const {
+    return channel >= 0 && size_t(channel) < reserved_.size() && reserved_[channel];
+}
+
+int SdlAudioDevice::OpenChannel() {
+    if (!open_) return silent_.OpenChannel();
+    auto freeSlot = std::find(reserved_.begin(), reserved_.end(), false);
+    if (freeSlot == reserved_.end()) {
+        // More players than mixer channels: grow the mixer rather than share channels.
+        size_t grown = reserved_.size() * 2;
+        Mix_AllocateChannels(int(grown));
+        reserved_.resize(grown, false);
+        freeSlot = std::find(reserved_.begin(), reserved_.end(), false);
+    }
+    *freeSlot = true;
+    return int(freeSlot - reserved_.begin());
+}
+
+void SdlAudioDevice::CloseChannel(int channel) {
+    if (!open_) return silent_.CloseChannel(channel);
+    if (!ValidChannel(channel)) return;
+    Mix_HaltChannel(channel);
+    reserved_[channel] = false;
+}
+
+Mix_Chunk* SdlAudioDevice::Chunk(const std::string& clip) {
+    auto it = chunks_.find(clip);
+    if (it != chunks_.end()) return it->second.get();
+    std::string path = soundsDir_ + "/" + clip;
+    Mix_Chunk* chunk = nullptr;
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        chunk = Mix_LoadWAV_RW(file, 1);
+        if (!chunk) Log::Warning("Cannot read sound " + path + ": " + Mix_GetError());
+    } else {
+        Log::Warning("Missing sound " + path);
+    }
+    chunks_.emplace(clip, std::unique_ptr<Mix_Chunk, ChunkFree>(chunk));
+    return chunk;
+}
+
+void SdlAudioDevice::Play(int channel, const std::string& clip, bool loop, float volume) {
+    if (!open_) return silent_.Play(channel, clip, loop, volume);
+    if (!ValidChannel(channel)) return;
+    Mix_HaltChannel(channel);
+    Mix_Chunk* chunk = Chunk(clip);
+    if (!chunk) return;
+    Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0)
+        Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
+}
+
+void SdlAudioDevice::Pause(int channel) {
+    if (!open_) return silent_.Pause(channel);
+    if (ValidChannel(channel) && Mix_Playing(channel)) Mix_Pause(channel);
+}
+
+bool SdlAudioDevice::Resume(int channel) {
+    if (!open_) return silent_.Resume(channel);
+    if (!ValidChannel(channel) || !Mix_Playing(channel) || !Mix_Paused(channel)) return false;
+    Mix_Resume(channel);
+    return true;
+}
+
+void SdlAudioDevice::Stop(int channel) {
+    if (!open_) return silent_.Stop(channel);
+    if (ValidChannel(channel)) Mix_HaltChannel(channel);
+}
+
+bool SdlAudioDevice::IsPlaying(int channel) {
+    if (!open_) return silent_.IsPlaying(channel);
+    return ValidChannel(channel) && Mix_Playing(channel) && !Mix_Paused(channel);
+}
+
+double SdlAudioDevice::ClipLength(const std::string& clip) {
+    if (!open_) return silent_.ClipLength(clip);
+    Mix_Chunk* chunk = Chunk(clip);
+    // Chunks are converted to the device format on load, so the length follows from it.
+    int bytesPerSecond = frequency_ * outputChannels_ * bytesPerSample_;
+    if (!chunk || bytesPerSecond <= 0) return 0;
+    return double(chunk->alen) / double(bytesPerSecond);
+}
+
+void SdlAudioDevice::Tick(double dt) {
+    if (!open_) silent_.Tick(dt);
+}

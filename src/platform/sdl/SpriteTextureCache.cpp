@@ -1,0 +1,120 @@
+#include "platform/sdl/SpriteTextureCache.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+
+SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap)
+    : renderer_(renderer), artDir_(std::move(artDir)), byteCap_(byteCap) {}
+
+SpriteTextureCache::~SpriteTextureCache() {
+    for (auto& t : lru_) SDL_DestroyTexture(t.texture);
+}
+
+int SpriteTextureCache::BucketFor(float pixelSize) {
+    if (!(pixelSize > 0)) return kBucketStep;
+    int px = int(std::ceil(std::min(pixelSize, float(kMaxBucket))));
+    int bucket = (px + kBucketStep - 1) / kBucketStep * kBucketStep;
+    return std::clamp(bucket, kBucketStep, kMaxBucket);
+}
+
+SpriteTextureCache::Picture& SpriteTextureCache::Lookup(const std::string& path) {
+    auto it = pictures_.find(path);
+    if (it != pictures_.end()) return it->second;
+    Picture& pic = pictures_[path];
+    std::string file = artDir_ + "/" + path;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        pic.unusable = true;
+        Log::Warning("Missing sprite " + file + ", drawing a placeholder");
+        return pic;
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    pic.svg = data.str();
+    if (pic.svg.empty()) {
+        pic.unusable = true;
+        Log::Warning("Empty sprite file " + file + ", drawing a placeholder");
+    }
+    return pic;
+}
+
+const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& path, float pixelSize) {
+    Picture& pic = Lookup(path);
+    if (pic.unusable) return nullptr;
+    int bucket = BucketFor(pixelSize);
+    Lru::iterator best = lru_.end();
+    int bestDistance = 0;
+    for (auto entry : pic.sizes) {
+        if (entry->bucket == bucket) {
+            lru_.splice(lru_.begin(), lru_, entry);
+            return &*entry;
+        }
+        // Prefer a larger stand-in (downscaling looks better than blowing up).
+        int distance = std::abs(entry->bucket - bucket) * (entry->bucket < bucket ? 2 : 1);
+        if (best == lru_.end() || distance < bestDistance) {
+            best = entry;
+            bestDistance = distance;
+        }
+    }
+    if (best != lru_.end() && limitRasterisations_ && rasterisedThisFrame_ >= kRasterisationsPerFrame) {
+        lru_.splice(lru_.begin(), lru_, best);
+        return &*best;
+    }
+    const std::string& key = pictures_.find(path)->first;
+    const Texture* made = Rasterise(key, pic, bucket);
+    if (made) return made;
+    if (best != lru_.end()) return &*best;
+    return nullptr;
+}
+
+const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::string& key, Picture& pic, int bucket) {
+    ++rasterisedThisFrame_;
+    ++totalRasterised_;
+    SDL_RWops* rw = SDL_RWFromConstMem(pic.svg.data(), int(pic.svg.size()));
+    // Both sides given: the picture keeps its aspect and its longer side fits the bucket.
+    SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, bucket, bucket) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!surface) {
+        Log::Warning("Cannot read sprite " + artDir_ + "/" + key + " (" + IMG_GetError() + "), drawing a placeholder");
+        pic.unusable = true;
+        return nullptr;
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        // Out of texture memory is not the file's fault: try again on a later frame.
+        Log::Warning(std::string("Cannot make a texture for sprite ") + key + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    Texture t;
+    t.texture = texture;
+    t.width = w;
+    t.height = h;
+    t.bucket = bucket;
+    t.bytes = size_t(w) * size_t(h) * 4;
+    t.path = &key;
+    lru_.push_front(t);
+    pic.sizes.push_back(lru_.begin());
+    bytes_ += t.bytes;
+    EvictOverCap(&lru_.front());
+    return &lru_.front();
+}
+
+void SpriteTextureCache::EvictOverCap(const Texture* keep) {
+    while (bytes_ > byteCap_ && !lru_.empty() && &lru_.back() != keep) {
+        auto victim = std::prev(lru_.end());
+        auto& sizes = pictures_.find(*victim->path)->second.sizes;
+        sizes.erase(std::find(sizes.begin(), sizes.end(), victim));
+        bytes_ -= victim->bytes;
+        SDL_DestroyTexture(victim->texture);
+        lru_.erase(victim);
+    }
+}

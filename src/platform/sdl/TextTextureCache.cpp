@@ -1,0 +1,97 @@
+#include "platform/sdl/TextTextureCache.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/Log.h"
+
+namespace {
+// Opened at a nominal size; every render sets the size it needs.
+constexpr int kNominalPointSize = 32;
+
+TTF_Font* OpenFirst(const std::vector<std::string>& dirs, const char* file) {
+    for (const auto& dir : dirs) {
+        std::string path = dir + "/" + file;
+        if (TTF_Font* font = TTF_OpenFont(path.c_str(), kNominalPointSize)) return font;
+    }
+    return nullptr;
+}
+}  // namespace
+
+size_t TextTextureCache::KeyHash::operator()(const KeyView& k) const {
+    size_t h = std::hash<std::string_view>{}(k.text);
+    size_t extra = (size_t(k.sizePx) << 20) ^ (size_t(k.outlinePx) << 4) ^ size_t(k.bold);
+    return h ^ (extra + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+bool TextTextureCache::KeyEqual::operator()(const KeyView& a, const KeyView& b) const {
+    return a.sizePx == b.sizePx && a.outlinePx == b.outlinePx && a.bold == b.bold && a.text == b.text;
+}
+
+TextTextureCache::TextTextureCache(SDL_Renderer* renderer, const std::vector<std::string>& fontDirs, size_t byteCap)
+    : renderer_(renderer), byteCap_(byteCap) {
+    regular_ = OpenFirst(fontDirs, "DejaVuSans.ttf");
+    bold_ = OpenFirst(fontDirs, "DejaVuSans-Bold.ttf");
+    if (!regular_ && !bold_)
+        Log::Error("No DejaVu Sans font found (install fonts-dejavu-core); text will not be drawn");
+    else if (!regular_ || !bold_)
+        Log::Warning("Only one DejaVu Sans weight found; using it for all text");
+}
+
+TextTextureCache::~TextTextureCache() {
+    for (auto& e : lru_) SDL_DestroyTexture(e.texture.texture);
+    if (regular_) TTF_CloseFont(regular_);
+    if (bold_) TTF_CloseFont(bold_);
+}
+
+TTF_Font* TextTextureCache::FontFor(bool bold, int sizePx, int outlinePx) {
+    TTF_Font* font = bold ? (bold_ ? bold_ : regular_) : (regular_ ? regular_ : bold_);
+    if (!font) return nullptr;
+    if (TTF_SetFontSize(font, sizePx) != 0) return nullptr;
+    TTF_SetFontOutline(font, outlinePx);
+    return font;
+}
+
+SDL_Surface* TextTextureCache::RenderLines(TTF_Font* font, std::string_view text) {
+    static constexpr SDL_Color kWhite{255, 255, 255, 255};
+    scratch_.assign(text);
+    if (scratch_.find('\n') == std::string::npos) return TTF_RenderUTF8_Blended(font, scratch_.c_str(), kWhite);
+    TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+    return TTF_RenderUTF8_Blended_Wrapped(font, scratch_.c_str(), kWhite, 0);
+}
+
+const TextTextureCache::Texture* TextTextureCache::Get(std::string_view text, int sizePx, bool bold, int outlinePx) {
+    if (text.empty() || sizePx <= 0) return nullptr;
+    auto found = index_.find(KeyView{text, sizePx, outlinePx, bold});
+    if (found != index_.end()) {
+        lru_.splice(lru_.begin(), lru_, found->second);
+        found->second->lastUsedFrame = frame_;
+        return &found->second->texture;
+    }
+    TTF_Font* font = FontFor(bold, sizePx, outlinePx);
+    if (!font) return nullptr;
+    ++totalRenders_;
+    SDL_Surface* surface = RenderLines(font, text);
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    Entry entry{Key{std::string(text), sizePx, outlinePx, bold}, {}, frame_};
+    entry.texture.texture = texture;
+    entry.texture.width = surface->w;
+    entry.texture.height = surface->h;
+    entry.texture.bytes = size_t(surface->w) * size_t(surface->h) * 4;
+    SDL_FreeSurface(surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+
+    lru_.push_front(std::move(entry));
+    index_.emplace(lru_.front().key, lru_.begin());
+    bytes_ += lru_.front().texture.bytes;
+    while (bytes_ > byteCap_ && lru_.back().lastUsedFrame != frame_) {
+        auto victim = std::prev(lru_.end());
+        bytes_ -= victim->texture.bytes;
+        SDL_DestroyTexture(victim->texture.texture);
+        index_.erase(victim->key);
+        lru_.erase(victim);
+    }
+    return &lru_.front().texture;
+}

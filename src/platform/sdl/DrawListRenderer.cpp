@@ -39,7 +39,12 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& as
     : renderer_(renderer),
       sprites_(renderer, assetsDir + "/art", kSpriteCacheBytes),
       texts_(renderer, {assetsDir + "/fonts", "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"},
-             kTextCacheBytes) {}
+             kTextCacheBytes) {
+    // SDL's software renderer turns a picture by building a rotated copy of it on every
+    // call; mapping the texture onto two triangles is several times cheaper there.
+    SDL_RendererInfo info;
+    useGeometryForTurns_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites) {
     stats_ = {};
@@ -139,9 +144,32 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         SDL_RenderCopyF(renderer_, tex->texture, fill < 1 ? &src : nullptr, &dst);
         return;
     }
+    if (useGeometryForTurns_) {
+        DrawTurnedQuad(*tex, src, centre, w, h, dst.w, cmd.rotation, cmd.flipX, tint);
+        return;
+    }
     SDL_FPoint pivot{w * 0.5f, h * 0.5f};
     SDL_RenderCopyExF(renderer_, tex->texture, &src, &dst, -double(cmd.rotation), &pivot,
                       cmd.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void DrawListRenderer::DrawTurnedQuad(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, Vec2 centre, float w,
+                                      float h, float shownW, float rotation, bool flipX, SDL_Color tint) {
+    // Texture corners of the shown part; mirrored pictures swap left and right.
+    float u0 = float(src.x) / float(tex.width), u1 = float(src.x + src.w) / float(tex.width);
+    if (flipX) std::swap(u0, u1);
+    float left = -w * 0.5f, right = left + shownW, top = -h * 0.5f, bottom = h * 0.5f;
+    Rotation rot(rotation);
+    BeginTriangles(tint);
+    int a = int(vertices_.size());
+    vertices_.push_back({rot.Apply(centre, left, top), tint, {u0, 0}});
+    vertices_.push_back({rot.Apply(centre, right, top), tint, {u1, 0}});
+    vertices_.push_back({rot.Apply(centre, right, bottom), tint, {u1, 1}});
+    vertices_.push_back({rot.Apply(centre, left, bottom), tint, {u0, 1}});
+    AddTriangle(a, a + 1, a + 2);
+    AddTriangle(a, a + 2, a + 3);
+    SDL_RenderGeometry(renderer_, tex.texture, vertices_.data(), int(vertices_.size()), indices_.data(),
+                       int(indices_.size()));
 }
 
 int DrawListRenderer::CornerSegments(float radiusPx) {

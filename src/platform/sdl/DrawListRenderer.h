@@ -44,6 +44,8 @@ private:
     /// Sets the clip for a command; false when nothing of it can show.
     bool ApplyClip(const ClipRect& clip);
     void DrawSprite(const DrawCommand& cmd);
+    void DrawTurnedQuad(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, Vec2 centre, float w, float h,
+                        float shownW, float rotation, bool flipX, SDL_Color tint);
     void DrawPanel(const DrawCommand& cmd);
     void DrawText(const DrawCommand& cmd);
     /// Fills a rounded rectangle (half sizes and radius in pixels) rotated about `centre`;
@@ -59,6 +61,7 @@ private:
     void FlushTriangles();
 
     SDL_Renderer* renderer_;
+    bool useGeometryForTurns_ = false;
     SpriteTextureCache sprites_;
     TextTextureCache texts_;
     Letterbox box_;

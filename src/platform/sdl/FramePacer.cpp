@@ -7,7 +7,7 @@
 namespace {
 // Below this much time left we stop sleeping and spin: SDL_Delay can overshoot by
 // about a millisecond on a desktop scheduler.
-constexpr double kSpinSeconds = 0.0015;
+constexpr double kSpinSeconds = 0.001;
 }  // namespace
 
 FramePacer::FramePacer(int targetFrameRate) {

@@ -33,7 +33,11 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // The back key is the game's to handle (it asks before quitting).
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    // Hints outlive SDL_Quit: a later on-screen Init must not inherit the dummy driver.
+    if (options.offscreen)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         SetError(error, std::string("SDL_Init: ") + SDL_GetError());

@@ -478,7 +478,7 @@ void World::ProcessInput() {
                 GameObject* hit = HitTest(e.pos);
                 for (GameObject* p = hit; p; p = p->Parent())
                     if (p->GetComponent<ScrollView>()) {
-                        ScrollBy(p, -e.wheel * 120.0f);
+                        ScrollBy(p, e.wheel * 120.0f);  // wheel pushed away shows what lies above
                         break;
                     }
                 break;

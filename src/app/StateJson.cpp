@@ -3,6 +3,7 @@
 #include "boosters/BoosterManager.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
+#include "idle/IdleManager.h"
 #include "shop/PrestigeManager.h"
 
 using nlohmann::json;
@@ -97,5 +98,11 @@ json GameStateJson(World& w) {
         }
         j["AllCoins"] = coins;
     }
+    // ---- idle mode: the roster and the production timers ----
+    if (GameObject* idle = w.FindWithTag("Idle"))
+        if (auto* im = idle->GetComponent<IdleManager>()) {
+            j["MiniGame"] = im->MiniGame;
+            j["idle"] = {{"SecondTimer", im->SecondTimer}, {"TimerForQ", im->TimerForQ}};
+        }
     return j;
 }

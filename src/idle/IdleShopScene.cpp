@@ -1,0 +1,98 @@
+// The mini game shop: one row per kind with its picture, production, price and buy
+// button; the two top kinds' rows appear from the prestige levels that unlock them.
+#include "core/GameManager.h"
+#include "idle/ButtonsColorScriptMini.h"
+#include "idle/IdleManager.h"
+#include "idle/IdleShopSceneManager.h"
+#include "scenes/SceneParts.h"
+#include "scenes/Scenes.h"
+#include "scenes/Theme.h"
+#include "scenes/UiKit.h"
+
+namespace {
+
+constexpr float kContentWidth = 799.9991f;
+constexpr float kRowPitch = 345, kRowHeight = 330, kRowTop = 10;
+// Four rows show at the first level; the content grows for the extra rows.
+constexpr float kBaseContentHeight = kRowTop + 3 * kRowPitch + kRowHeight + 25;
+
+struct Offer {
+    const char* title;
+    const char* buttonName;
+    const char* watch;
+    Ref<Label> IdleShopSceneManager::*priceText;
+    void (IdleShopSceneManager::*buy)();
+};
+const Offer kOffers[6] = {
+    {"Coin Pusher", "BuyMiniGameOne", "Minigameone", &IdleShopSceneManager::MiniGameOnePriceText,
+     &IdleShopSceneManager::BuyMiniGameOne},
+    {"Claw Machine", "BuyMiniGameTwo", "Minigametwo", &IdleShopSceneManager::MiniGameTwoPriceText,
+     &IdleShopSceneManager::BuyMiniGameTwo},
+    {"Slot Machine", "BuyMiniGameThree", "Minigamethree", &IdleShopSceneManager::MiniGameThreePriceText,
+     &IdleShopSceneManager::BuyMiniGameThree},
+    {"Pinball", "BuyMiniGameFour", "Minigamefour", &IdleShopSceneManager::MiniGameFourPriceText,
+     &IdleShopSceneManager::BuyMiniGameFour},
+    {"Roulette", "BuyMiniGameFive", "Minigamefive", &IdleShopSceneManager::MiniGameFivePriceText,
+     &IdleShopSceneManager::BuyMiniGameFive},
+    {"Golden Vault", "BuyMiniGameSix", "Minigamesix", &IdleShopSceneManager::MiniGameSixPriceText,
+     &IdleShopSceneManager::BuyMiniGameSix},
+};
+
+GameObject* Row(World& w, GameObject* content, IdleShopSceneManager* sm, int index) {
+    const ThemeColors& t = CurrentTheme();
+    const Offer& o = kOffers[index];
+    const int kind = index + 1;
+    GameObject* row = ui::Panel(w, content, "Row" + std::to_string(kind),
+                                ui::At(kContentWidth / 2, kRowTop + index * kRowPitch + kRowHeight / 2, 780, kRowHeight),
+                                t.panel, 32, t.outline, 5);
+    row->GetComponent<Image>()->raycastTarget = false;
+    ui::Picture(w, row, "Picture", ui::At(150, kRowHeight / 2, 250, 250), "minigames/mg" + std::to_string(kind) + ".svg");
+    ui::Text(w, row, "Title", ui::At(540, 55, 440, 70), o.title, 54, t.accent, TextAlign::Left);
+    const std::string kindName = "MiniGame" + std::to_string(kind);
+    ui::Text(w, row, "Production", ui::At(540, 120, 440, 50),
+             "+" + std::to_string(IdleManager::ProductionOf(kindName)) + " coins per second", 36, t.text,
+             TextAlign::Left);
+    ui::Picture(w, row, "PriceIcon", ui::At(355, 190, 60, 60), "ui/coin_icon.svg");
+    sm->*(o.priceText) = ui::Text(w, row, "Price", ui::At(570, 190, 360, 64), "0", 50, t.text, TextAlign::Left);
+    auto buy = o.buy;
+    Button* b = ui::MakeButton(w, row, o.buttonName, ui::At(560, 275, 380, 90), "ui/btn_green.svg",
+                               [sm, buy] { (sm->*buy)(); }, "BUY", 44);
+    auto* look = b->gameObject()->AddComponent<ButtonsColorScriptMini>();
+    look->NameToLookAt = o.watch;
+    look->ButtonImage = b->GetComponent<Image>();
+    return row;
+}
+
+}  // namespace
+
+void BuildIdleShopScene(World& w) {
+    const ThemeColors& t = CurrentTheme();
+    GameObject* cam = BuildCamera(w);
+    GameObject* canvas = ui::MakeCanvas(w, "IdleShopCanvas");
+    GameObject* ctrl = w.CreateObject("IdleShopSceneManager");
+    auto* sm = ctrl->AddComponent<IdleShopSceneManager>();
+
+    ui::Panel(w, canvas, "Header", ui::At(540, 130, 1080, 260), t.panelDark, 0);
+    ui::MakeButton(w, canvas, "LeaveShopIdle", ui::At(95, 80, 140, 140), "ui/back.svg", [sm] { sm->LeaveShopIdle(); });
+    ui::Text(w, canvas, "Title", ui::At(560, 70, 700, 110), "MINI GAMES", 84, t.accent);
+    ui::Picture(w, canvas, "CoinIcon", ui::At(300, 190, 80, 80), "ui/coin_icon.svg");
+    sm->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(600, 190, 500, 100), "0", 80);
+
+    GameObject* view = ui::Panel(w, canvas, "OfferList", ui::At(540, 1080, 820, 1560), t.panelDark, 32);
+    auto* sv = view->AddComponent<ScrollView>();
+    UIRect cr;
+    cr.anchor = {0.5f, 0};
+    cr.pivot = {0.5f, 0};
+    cr.size = {kContentWidth, kBaseContentHeight};
+    GameObject* content = w.CreateUIObject("Content", view, cr);
+    sv->content = content;
+    sm->ScrollContent = content;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* row = Row(w, content, sm, i);
+        if (i >= 4) {
+            row->SetActive(false);
+            sm->AllExtraMGS.push_back(row);
+        }
+    }
+    BuildSceneExtras(w, cam, canvas);
+}

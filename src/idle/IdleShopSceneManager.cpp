@@ -1,0 +1,63 @@
+#include "idle/IdleShopSceneManager.h"
+
+#include "core/GameManager.h"
+#include "idle/IdleManager.h"
+#include "idle/SavingMiniGames.h"
+#include "shop/PrestigeManager.h"
+
+void IdleShopSceneManager::Start() {
+    idleManager = IdleManager::Find();
+    if (PrestigeManager::CurrentLevel == 1) SetIdleTubeHeight(1763.929f, 1);
+    if (PrestigeManager::CurrentLevel == 2) SetIdleTubeHeight(2113.445f, 2);
+}
+
+void IdleShopSceneManager::Update(float) {
+    using G = GameManager;
+    auto show = [](const Ref<Label>& l, const BigInteger& v) {
+        if (Label* x = l.get()) x->text = G::MakeCommaStellen(bigint::ToText(v));
+    };
+    show(MoneyText, G::Coins);
+    show(MiniGameOnePriceText, G::MiniGameOnePrice);
+    show(MiniGameTwoPriceText, G::MiniGameTwoPrice);
+    show(MiniGameThreePriceText, G::MiniGameThreePrice);
+    show(MiniGameFourPriceText, G::MiniGameFourPrice);
+    show(MiniGameFivePriceText, G::MiniGameFivePrice);
+    show(MiniGameSixPriceText, G::MiniGameSixPrice);
+    if (world().BackKeyHeld()) LeaveShopIdle();
+}
+
+void IdleShopSceneManager::Buy(BigInteger& price, int growth, const char* kind) {
+    using G = GameManager;
+    G* gm = G::Controller();
+    IdleManager* im = idleManager.get();
+    if (im && G::Coins >= price && G::MaxMiniGames > im->MiniGame.size()) {
+        if (gm) gm->PlayAudioBuy();
+        G::Coins -= price;
+        price *= growth;
+        im->MiniGame.push_back(kind);
+        SavingMiniGames::SavedMiniGames(im->MiniGame);
+        im->SaveIdleVars();
+    } else if (gm) {
+        gm->PlayAudioCantBuy();
+    }
+}
+
+void IdleShopSceneManager::BuyMiniGameOne() { Buy(GameManager::MiniGameOnePrice, 3, "MiniGame1"); }
+void IdleShopSceneManager::BuyMiniGameTwo() { Buy(GameManager::MiniGameTwoPrice, 3, "MiniGame2"); }
+void IdleShopSceneManager::BuyMiniGameThree() { Buy(GameManager::MiniGameThreePrice, 3, "MiniGame3"); }
+void IdleShopSceneManager::BuyMiniGameFour() { Buy(GameManager::MiniGameFourPrice, 4, "MiniGame4"); }
+void IdleShopSceneManager::BuyMiniGameFive() { Buy(GameManager::MiniGameFivePrice, 4, "MiniGame5"); }
+void IdleShopSceneManager::BuyMiniGameSix() { Buy(GameManager::MiniGameSixPrice, 4, "MiniGame6"); }
+
+void IdleShopSceneManager::SetIdleTubeHeight(float height, int32_t newmgs) {
+    if (GameObject* c = ScrollContent.get()) c->rect.size = Vec2(799.9991f, height);
+    for (int32_t i = 0; i < newmgs && size_t(i) < AllExtraMGS.size(); ++i)
+        if (GameObject* o = AllExtraMGS[size_t(i)].get()) o->SetActive(true);
+}
+
+void IdleShopSceneManager::LeaveShopIdle() {
+    if (GameManager* gm = GameManager::ByName()) {
+        gm->GotoIdle();
+        gm->PlayAudioNavigaetBack();
+    }
+}

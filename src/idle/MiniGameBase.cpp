@@ -1,0 +1,1 @@
+#include "idle/MiniGameBase.h"

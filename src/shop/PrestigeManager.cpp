@@ -1,0 +1,52 @@
+#include "shop/PrestigeManager.h"
+
+#include <algorithm>
+
+#include "coins/CoinsManager.h"
+#include "coins/SavingCoinsData.h"
+#include "core/GameManager.h"
+#include "core/NumberFormat.h"
+#include "idle/SavingMiniGames.h"
+#include "platform/SettingsStore.h"
+#include "platform/World.h"
+
+void PrestigeManager::PrestigeGameToNextLevel() {
+    CurrentLevel = CurrentLevel + 1;
+    const int32_t newLevel = CurrentLevel;
+    DeleteOldData();
+    // The store is empty now, so this puts every setting back to its first-run value
+    // (the level included, hence the level is set again right after).
+    GameManager* gm = GameManager::Controller();
+    if (gm) gm->GetAllVars();
+    CurrentLevel = newLevel;
+    if (gm) gm->SaveAllVars();
+    if (newLevel == 2) PrestigeMultipliers(21, 4, 15);
+    else if (newLevel == 1) PrestigeMultipliers(16, 2, 75);
+    if (gm) gm->GotoGame();
+}
+
+void PrestigeManager::DeleteOldData() {
+    GameManager::CoinsInQ = 0;
+    World& w = World::Current();
+    if (w.platform().settings) w.platform().settings->DeleteAll();
+    SavingMiniGames::DeleteObject();
+    SavingCoinsData::DeleteObject();
+    CoinsManager::UnconvertedCoinData = {};
+    CoinsManager::AllCoins = std::vector<std::shared_ptr<CoinBaseRuntime>>{};
+    if (auto* cm = CoinsManager::OnController()) cm->InitializeCoins();
+    auto wingCoins = w.FindGameObjectsWithTag("WC");
+    auto clouds = w.FindGameObjectsWithTag("CLOUD");
+    for (GameObject* o : wingCoins) w.Destroy(o);
+    for (GameObject* o : clouds) w.Destroy(o);
+}
+
+void PrestigeManager::PrestigeMultipliers(int maxCoin, int firstMult, int secondMult) {
+    if (!CoinsManager::AllCoins) return;
+    if (auto* bronze = CoinsManager::Find("Bronze")) bronze->BaseWorth = 2;
+    auto& coins = *CoinsManager::AllCoins;
+    std::reverse(coins.begin(), coins.end());  // asset order: the earlier levels' kinds first
+    for (size_t i = 0; i < coins.size() && int(i) < maxCoin; ++i)
+        coins[i]->BaseWorth = BigIntegerMultiplikator(coins[i]->BaseWorth, firstMult, secondMult);
+    std::reverse(coins.begin(), coins.end());
+    if (auto* cm = CoinsManager::OnController()) cm->SaveAllCoinData();
+}

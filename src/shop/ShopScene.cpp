@@ -1,0 +1,248 @@
+// The coin shop scene "Shop": a top bar with the way back and the balance, and one
+// scrolling list holding the coins-per-tap and winged-coin upgrades, the prestige
+// panel of the level and a row per coin kind. Rows of the later levels' kinds and the
+// other level's prestige panel are built hidden; the ShopManager shows them by level.
+#include <cctype>
+
+#include "coins/CoinsManager.h"
+#include "coins/LongClickButton.h"
+#include "core/GameManager.h"
+#include "scenes/SceneParts.h"
+#include "scenes/Scenes.h"
+#include "scenes/Theme.h"
+#include "scenes/UiKit.h"
+#include "shop/ButtonColorForCoins.h"
+#include "shop/ButtonsColorScript.h"
+#include "shop/PrestigeButtonEnable.h"
+#include "shop/PrestigeManager.h"
+#include "shop/ShopManager.h"
+
+namespace {
+
+// List geometry (canvas units, from the content's top). The rows' pitch is what the
+// level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
+constexpr float kContentWidth = 799.9991f;
+constexpr float kRowPitch = 332.094f;
+constexpr float kRowsTop = 2560;
+constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels
+constexpr int kKindsAtStart = 16;
+
+const char* const kRed = "ui/btn_red.svg";
+const char* const kGreen = "ui/btn_green.svg";
+const char* const kMax = "ui/btn_max.svg";
+
+std::string PictureOfKind(const std::string& name) {
+    if (auto* e = CoinsManager::Find(name); e && !e->CoinDesign.empty()) return e->CoinDesign;
+    std::string file;
+    for (char c : name) file.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    return "coins/" + file + ".svg";
+}
+
+// An upgrade button with a small caption over its price; returns the price label.
+Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& caption,
+                   std::function<void()> onClick, Image** image) {
+    Button* b = ui::MakeButton(w, parent, name, r, kRed, std::move(onClick));
+    if (image) *image = b->GetComponent<Image>();
+    const float bw = r.size.x, bh = r.size.y;
+    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption, bh * 0.25f);
+    return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0", bh * 0.36f);
+}
+
+void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
+    const ThemeColors& t = CurrentTheme();
+    const std::string& kind = ShopManager::KindsInShopOrder()[row];
+    const float cy = kRowsTop + float(row) * kRowPitch + kRowPitch / 2;
+    GameObject* panel = ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36,
+                                  t.outline, 6);
+    ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
+    ui::Text(w, panel, "Name", ui::At(375, 62, 320, 72), kind, 50, t.text, TextAlign::Left);
+    ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left);
+    shop->CoinWorthCurrent.push_back(
+        ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
+
+    Image* img = nullptr;
+    shop->WorthPriceTexts.push_back(PriceButton(w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)),
+                                                ui::At(640, 92, 250, 112), "Worth +",
+                                                [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
+    auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
+    worthLook->NameToLookAt = kind;
+    worthLook->Type = true;
+    worthLook->ButtonImage = img;
+
+    if (row > 0) {
+        ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left);
+        shop->CoinChanceCurrent.push_back(
+            ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
+        shop->ChancePriceTexts.push_back(PriceButton(
+            w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
+            "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
+        auto* chanceLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
+        chanceLook->NameToLookAt = kind;
+        chanceLook->Type = false;
+        chanceLook->ButtonImage = img;
+    }
+    if (row >= size_t(kKindsAtStart)) {
+        panel->SetActive(false);
+        shop->AllCoinUISForPrestige.push_back(panel);
+    }
+}
+
+// One of the two upgrades that belong to no coin kind.
+void BoostPanel(World& w, GameObject* content, ShopManager* shop, float cy, const std::string& title,
+                const std::string& icon, const std::string& hint, const std::string& buttonName, const std::string& look,
+                Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
+    const ThemeColors& t = CurrentTheme();
+    GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
+                                  40, t.outline, 6);
+    ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, 56, t.text);
+    ui::Picture(w, panel, "Icon", ui::At(130, 230, 170, 170), icon);
+    ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text);
+    current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", 64, t.accent);
+    Image* img = nullptr;
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(buy), &img);
+    auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
+    colour->NameToLookAt = look;
+    colour->ButtonImage = img;
+    colour->RedButton = kRed;
+    colour->GreenButton = kGreen;
+    colour->MaxButton = kMax;
+    ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, 34, t.text);
+    (void)shop;
+}
+
+struct PrestigeStep {
+    int level;
+    const char* coin;
+    int chance;
+    const char* destination;
+    const char* factor;
+};
+constexpr PrestigeStep kSteps[2] = {{0, "Galaxy", 2, "the Cave", "2.75"}, {1, "Lapis", 4, "the Desert", "4.15"}};
+
+GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, const PrestigeStep& s, float cy) {
+    const ThemeColors& t = CurrentTheme();
+    const std::string n = std::to_string(s.level);
+    GameObject* panel = ui::Panel(w, content, "PrestigePanel." + n, ui::At(kContentWidth / 2, cy, 780, 1060),
+                                  t.panelDark, 44, t.outline, 8);
+    ui::Text(w, panel, "Title", ui::At(390, 90, 560, 110), "Prestige", 80, t.accent);
+    ui::MakeButton(w, panel, "OpenInfoForPrestige." + n, ui::At(690, 90, 120, 120), "ui/info.svg",
+                   [shop, l = s.level] { shop->OpenInfoForPrestige(l); });
+    ui::Text(w, panel, "Goal", ui::At(390, 200, 720, 70), std::string("Travel to ") + s.destination, 52,
+             Color(1, 1, 1, 1));
+    ui::Picture(w, panel, "Coin", ui::At(390, 380, 230, 230), PictureOfKind(s.coin));
+    ui::Text(w, panel, "Need", ui::At(390, 560, 720, 64),
+             std::string("Needs ") + s.coin + " at " + std::to_string(s.chance) + "% chance", 44, Color(1, 1, 1, 1));
+    ui::Text(w, panel, "Gain", ui::At(390, 640, 720, 60),
+             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins", 34,
+             Color(1, 1, 1, 0.9f));
+
+    GameObject* button = w.CreateUIObject("CallPrestige." + n, panel, ui::At(390, 820, 600, 180));
+    auto* image = button->AddComponent<Image>();
+    image->sprite = "ui/prestige_red.svg";  // turned green by its check once the goal is met
+    auto* fill = ui::Panel(w, button, "Fill", ui::At(300, 84, 540, 118), Color(1, 1, 0.75f, 0.45f), 58)
+                     ->GetComponent<Image>();
+    fill->raycastTarget = false;
+    fill->fillAmount = 0;
+    ui::Text(w, button, "Caption", ui::At(300, 84, 540, 110), "Hold to prestige", 50);
+    auto* hold = button->AddComponent<LongClickButton>();
+    hold->requiredHoldTime = 2;
+    hold->fillImage = fill;
+    hold->onLongClick.push_back([shop, l = s.level] { shop->CallPrestige(l); });
+    hold->onClick.push_back([hold] { hold->MakeCorrectSound(); });
+    auto* enable = button->AddComponent<PrestigeButtonEnable>();
+    enable->Coin = s.coin;
+    enable->ChanceRequiered = s.chance;
+    enable->MeButton = hold;
+    enable->MeImage = image;
+    ui::Text(w, panel, "HoldHint", ui::At(390, 970, 720, 60), "Keep your finger on it for two seconds", 32,
+             Color(1, 1, 1, 0.8f));
+    return panel;
+}
+
+void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
+    GameObject* menu = ui::Panel(w, canvas, "InfoMenu", ui::Fill(), Color(0, 0, 0, 0.6f), 0);
+    Image* frame = ui::Picture(w, menu, "InfoMenuFrame", ui::At(540, 960, 900, 1300), "ui/info_frame0.svg", true);
+    shop->InfoMenu = menu;
+    shop->InfoMenuFrame = frame->gameObject();
+    for (int l = 0; l < 3; ++l) shop->InfoBorders.push_back("ui/info_frame" + std::to_string(l) + ".svg");
+    ui::MakeButton(w, frame->gameObject(), "CloseInfoPrestige", ui::At(800, 100, 120, 120), "ui/close.svg",
+                   [shop] { shop->CloseInfoPrestige(); });
+    const Color ink = Color::Hex(0x3b2612);
+    for (const PrestigeStep& s : kSteps) {
+        GameObject* page = w.CreateUIObject("InfoPage." + std::to_string(s.level), frame->gameObject(), ui::Fill());
+        ui::Text(w, page, "Title", ui::At(450, 190, 700, 100), std::string("Off to ") + s.destination, 64, ink);
+        ui::Text(w, page, "WipesTitle", ui::At(450, 330, 700, 70), "A prestige wipes", 50, Color::Hex(0xc0392b));
+        const char* wipes[] = {"your balance and every upgrade", "coins per tap and winged coin chance",
+                               "your mini games and tubes", "running boosters"};
+        float y = 410;
+        for (const char* line : wipes) {
+            ui::Text(w, page, "Wipes", ui::At(450, y, 740, 60), std::string("- ") + line, 38, ink);
+            y += 62;
+        }
+        ui::Text(w, page, "GivesTitle", ui::At(450, 700, 700, 70), "It gives you", 50, Color::Hex(0x2e8b3a));
+        const std::string gives[] = {std::string("a new world: ") + s.destination,
+                                     "five new coin kinds in the shop",
+                                     std::string("worth upgrades x") + s.factor + " for older coins"};
+        y = 780;
+        for (const std::string& line : gives) {
+            ui::Text(w, page, "Gives", ui::At(450, y, 740, 60), "+ " + line, 38, ink);
+            y += 62;
+        }
+        ui::Text(w, page, "Need", ui::At(450, 1050, 740, 70),
+                 std::string("Unlock it with ") + s.coin + " at " + std::to_string(s.chance) + "%", 42, ink);
+        page->SetActive(false);
+        shop->InfoMenuContents.push_back(page);
+    }
+    menu->SetActive(false);
+}
+
+}  // namespace
+
+void BuildShopScene(World& w) {
+    const ThemeColors& t = CurrentTheme();
+    GameObject* cam = BuildCamera(w);
+    BuildMainTube(w);
+
+    GameObject* manager = w.CreateObject("ShopManager");
+    auto* shop = manager->AddComponent<ShopManager>();
+
+    GameObject* canvas = ui::MakeCanvas(w, "ShopCanvas", 0);
+
+    // The list.
+    GameObject* viewport = ui::Panel(w, canvas, "ShopScroll", ui::At(540, 1085, 1000, 1630), Color(0, 0, 0, 0.18f), 40);
+    auto* scroll = viewport->AddComponent<ScrollView>();
+    UIRect cr;
+    cr.anchor = {0.5f, 0};
+    cr.pivot = {0.5f, 0};
+    cr.position = {0, 0};
+    cr.size = {kContentWidth, kLevelZeroHeight};
+    GameObject* content = w.CreateUIObject("Content", viewport, cr);
+    scroll->content = content;
+    shop->scrollRect = scroll;
+    shop->ScrollContent = content;
+
+    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades", 66, t.accent);
+    BoostPanel(w, content, shop, 380, "Coins per tap", "coins/bronze.svg", "Each tap of the block releases one more coin",
+               "BuyCPC", "CPC", shop->CoinsPerClickact, shop->CoinsPerClickPriceText, [shop] { shop->BuyCPC(); });
+    BoostPanel(w, content, shop, 920, "Winged coin chance", "coins/wings.svg",
+               "Chance each second that a winged coin flies by", "BuyWCC", "WCC", shop->WingCoinChanceact,
+               shop->WingCoinChancePrice, [shop] { shop->BuyWCC(); });
+    for (const PrestigeStep& s : kSteps) {
+        GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
+        if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
+        shop->PrestigeBois.push_back(panel);
+    }
+    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
+             t.accent);
+    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
+
+    // The top bar, drawn over the list's upper edge.
+    ui::Panel(w, canvas, "TopBar", ui::At(540, 125, 1080, 250), t.panelDark, 0);
+    ui::MakeButton(w, canvas, "LeaveShop", ui::At(105, 125, 140, 140), "ui/back.svg", [shop] { shop->LeaveShop(); });
+    ui::Text(w, canvas, "Title", ui::At(540, 62, 600, 90), "Shop", 70, t.accent);
+    ui::Picture(w, canvas, "CoinIcon", ui::At(370, 170, 84, 84), "ui/coin_icon.svg");
+    shop->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(580, 170, 360, 100), "0", 80, Color(1, 1, 1, 1));
+
+    InfoWindow(w, canvas, shop);
+    BuildSceneExtras(w, cam, canvas);
+}

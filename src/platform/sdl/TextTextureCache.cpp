@@ -9,10 +9,13 @@ namespace {
 // Opened at a nominal size; every render sets the size it needs.
 constexpr int kNominalPointSize = 32;
 
-TTF_Font* OpenFirst(const std::vector<std::string>& dirs, const char* file) {
+TTF_Font* OpenFirst(const std::vector<std::string>& dirs, const char* file, std::string& found) {
     for (const auto& dir : dirs) {
         std::string path = dir + "/" + file;
-        if (TTF_Font* font = TTF_OpenFont(path.c_str(), kNominalPointSize)) return font;
+        if (TTF_Font* font = TTF_OpenFont(path.c_str(), kNominalPointSize)) {
+            found = path;
+            return font;
+        }
     }
     return nullptr;
 }
@@ -30,8 +33,8 @@ bool TextTextureCache::KeyEqual::operator()(const KeyView& a, const KeyView& b) 
 
 TextTextureCache::TextTextureCache(SDL_Renderer* renderer, const std::vector<std::string>& fontDirs, size_t byteCap)
     : renderer_(renderer), byteCap_(byteCap) {
-    regular_ = OpenFirst(fontDirs, "DejaVuSans.ttf");
-    bold_ = OpenFirst(fontDirs, "DejaVuSans-Bold.ttf");
+    regular_ = OpenFirst(fontDirs, "DejaVuSans.ttf", regularPath_);
+    bold_ = OpenFirst(fontDirs, "DejaVuSans-Bold.ttf", boldPath_);
     if (!regular_ && !bold_)
         Log::Error("No DejaVu Sans font found (install fonts-dejavu-core); text will not be drawn");
     else if (!regular_ || !bold_)
@@ -40,15 +43,20 @@ TextTextureCache::TextTextureCache(SDL_Renderer* renderer, const std::vector<std
 
 TextTextureCache::~TextTextureCache() {
     for (auto& e : lru_) SDL_DestroyTexture(e.texture.texture);
+    for (auto& [key, font] : sized_) TTF_CloseFont(font);
     if (regular_) TTF_CloseFont(regular_);
     if (bold_) TTF_CloseFont(bold_);
 }
 
 TTF_Font* TextTextureCache::FontFor(bool bold, int sizePx, int outlinePx) {
-    TTF_Font* font = bold ? (bold_ ? bold_ : regular_) : (regular_ ? regular_ : bold_);
+    const std::string& path = bold ? (bold_ ? boldPath_ : regularPath_) : (regular_ ? regularPath_ : boldPath_);
+    if (path.empty()) return nullptr;
+    auto key = std::make_tuple(bold, sizePx, outlinePx);
+    if (auto it = sized_.find(key); it != sized_.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), sizePx);
     if (!font) return nullptr;
-    if (TTF_SetFontSize(font, sizePx) != 0) return nullptr;
     TTF_SetFontOutline(font, outlinePx);
+    sized_[key] = font;
     return font;
 }
 

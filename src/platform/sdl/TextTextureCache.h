@@ -1,4 +1,6 @@
 #pragma once
+#include <map>
+#include <tuple>
 // Rendered text lines as textures, keyed by (text, pixel size, bold, outline width).
 // Text is rendered in white and tinted when drawn, so fades and colour changes reuse
 // the same texture; most labels change rarely, so nearly every frame is a lookup.
@@ -85,6 +87,10 @@ private:
     uint64_t frame_ = 0;
     TTF_Font* regular_ = nullptr;
     TTF_Font* bold_ = nullptr;
+    std::string regularPath_, boldPath_;
+    // One font per (weight, pixel size, outline): resizing a shared font with
+    // TTF_SetFontSize corrupts SDL_ttf 2.20's shaping state and crashes when closed.
+    std::map<std::tuple<bool, int, int>, TTF_Font*> sized_;
     std::string scratch_;  // text copied for SDL_ttf, which wants a terminated string
     Lru lru_;
     std::unordered_map<Key, Lru::iterator, KeyHash, KeyEqual> index_;

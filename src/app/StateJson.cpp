@@ -1,9 +1,12 @@
 #include "app/StateJson.h"
 
+#include <cstdio>
+
 #include "boosters/BoosterManager.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
+#include "platform/UI.h"
 #include "shop/PrestigeManager.h"
 
 using nlohmann::json;
@@ -104,5 +107,26 @@ json GameStateJson(World& w) {
             j["MiniGame"] = im->MiniGame;
             j["idle"] = {{"SecondTimer", im->SecondTimer}, {"TimerForQ", im->TimerForQ}};
         }
+
+    // ---- level theme: backdrop shown, camera colour, block and shop-button pictures ----
+    {
+        json theme = json::object();
+        if (GameObject* holder = w.FindWithTag("BGS"))
+            for (GameObject* set : holder->Children())
+                if (set->ActiveSelf()) theme["background"] = set->name;
+        if (GameObject* cam = w.FindWithTag("MainCamera"))
+            if (auto* c = cam->GetComponent<Camera>()) {
+                auto byte = [](float v) { return int(v * 255.0f + 0.5f); };
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "#%02x%02x%02x", byte(c->backgroundColor.r) & 0xff,
+                              byte(c->backgroundColor.g) & 0xff, byte(c->backgroundColor.b) & 0xff);
+                theme["cameraColor"] = hex;
+            }
+        if (GameObject* block = w.Find("Block"))
+            if (auto* sr = block->GetComponent<SpriteRenderer>()) theme["block"] = sr->sprite;
+        if (GameObject* button = w.Find("GotoShop"))
+            if (auto* sr = button->GetComponent<SpriteRenderer>()) theme["shopButton"] = sr->sprite;
+        j["Theme"] = theme;
+    }
     return j;
 }

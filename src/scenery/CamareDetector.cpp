@@ -1,0 +1,17 @@
+#include "scenery/CamareDetector.h"
+
+#include "platform/World.h"
+
+void CamareDetector::Start() {
+    world().OnSceneLoaded(this, [this](const std::string& scene) { OnSceneLoaded(scene); });
+    BindToMainCamera();
+}
+
+void CamareDetector::OnSceneLoaded(const std::string&) { BindToMainCamera(); }
+
+void CamareDetector::BindToMainCamera() {
+    Canvas* canvas = Canv.get();
+    if (!canvas) return;
+    GameObject* cam = world().FindWithTag("MainCamera");
+    canvas->worldCamera = (cam && cam->GetComponent<Camera>()) ? cam : nullptr;
+}

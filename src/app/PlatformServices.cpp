@@ -1,15 +1,39 @@
-// Placeholder services until the desktop stand-ins land: no network, no ads.
+// The platform services of a run. Headless runs answer ads from the script; the window
+// gets the desktop ad stand-in. Both use real HTTP, the file-backed notifications and
+// the desktop system services.
 #include "app/PlatformServices.h"
 
-#include "platform/Ads.h"
+#include <cstdlib>
 
+#include "platform/Ads.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DesktopAds.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOs.h"
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
+#include "platform/ScriptedAds.h"
+#include "platform/UsageServer.h"
 
-PlatformServices CreatePlatformServices(const AppOptions&, const std::string&) {
+PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir) {
+    if (!o.usageServer.empty()) {
+        SetUsageServerBase(o.usageServer);
+    } else if (const char* env = std::getenv("TAPVAULT_USAGE_SERVER"); env && *env) {
+        SetUsageServerBase(env);
+    } else {
+        SetUsageServerBase(TAPVAULT_USAGE_SERVER);
+    }
     PlatformServices s;
-    s.http = std::make_unique<OfflineHttpClient>();
+    s.http = std::make_unique<CurlHttpClient>();
+    if (o.headless)
+        s.ads = std::make_unique<ScriptedAds>();
+    else
+        s.ads = std::make_unique<DesktopAds>(DesktopAds::ModeFromText(o.adsMode), o.adSeconds);
+    s.notifications = std::make_unique<DesktopNotifications>(dataDir);
+    s.os = std::make_unique<DesktopOs>();
     return s;
 }
 
-void SetPlatformUrlOpener(IOsServices*, std::function<void(const std::string&)>) {}
+void SetPlatformUrlOpener(IOsServices* os, std::function<void(const std::string&)> opener) {
+    if (auto* d = dynamic_cast<DesktopOs*>(os)) d->SetOpener(std::move(opener));
+}

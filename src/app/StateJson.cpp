@@ -7,6 +7,8 @@
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
 #include "platform/UI.h"
+#include "offline/OfflineManager.h"
+#include "platform/DesktopNotifications.h"
 #include "shop/PrestigeManager.h"
 
 using nlohmann::json;
@@ -102,6 +104,16 @@ json GameStateJson(World& w) {
         j["AllCoins"] = coins;
     }
     // ---- idle mode: the roster and the production timers ----
+    // ---- offline menu and reminders ----
+    {
+        OfflineManager* om = OfflineManager::Instance();
+        j["offlineMenuShown"] = om && om->OfflineCashUI && om->OfflineCashUI->ActiveInHierarchy();
+        json pending = json::array();
+        if (auto* n = dynamic_cast<DesktopNotifications*>(w.platform().notifications))
+            for (const auto& e : n->Pending())
+                pending.push_back({{"title", e.notification.Title}, {"fire", e.notification.FireTime.ToIso8601()}});
+        j["notifications"] = pending;
+    }
     if (GameObject* idle = w.FindWithTag("Idle"))
         if (auto* im = idle->GetComponent<IdleManager>()) {
             j["MiniGame"] = im->MiniGame;

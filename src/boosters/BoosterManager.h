@@ -1,6 +1,8 @@
 #pragma once
 // The booster panel: flags and countdowns of the four timed boosters (process-wide,
-// saved with the game state) and the panel widgets that show them.
+// saved with the game state) and the panel widgets that show them. A running booster
+// shows a shrinking, colour-graded bar and an "mm:ss" countdown in place of its button;
+// the eight-hours booster shows "CURRENTLY ACTIVE" while in force.
 #include <string>
 
 #include "platform/Component.h"
@@ -48,4 +50,9 @@ public:
 
     void Start() override;
     void Update(float dt) override;
+    void OnDestroy() override;
+
+    /// A countdown label: the seconds as a time span rounded to the millisecond, shown
+    /// as two-digit minutes and seconds with the fraction dropped and no sign.
+    static std::string CountdownText(float seconds);
 };

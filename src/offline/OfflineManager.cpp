@@ -1,0 +1,146 @@
+#include "offline/OfflineManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "boosters/AdsManager.h"
+#include "boosters/BoosterManager.h"
+#include "coins/CoinsManager.h"
+#include "core/GameManager.h"
+#include "core/SettingsCodec.h"
+#include "idle/IdleManager.h"
+#include "idle/SavingMiniGames.h"
+#include "platform/SettingsStore.h"
+#include "platform/World.h"
+
+namespace {
+
+// The exact decimal digits of a whole double (no sign).
+std::string ExactDigits(double whole) {
+    int exponent = 0;
+    const double mantissa = std::frexp(std::fabs(whole), &exponent);  // whole = mantissa * 2^exponent
+    BigInteger m = BigInteger(static_cast<long long>(std::ldexp(mantissa, 53)));
+    const int shift = exponent - 53;
+    if (shift >= 0)
+        m <<= shift;
+    else
+        m >>= -shift;  // only zero bits go: the number is whole
+    return bigint::ToText(m);
+}
+
+}  // namespace
+
+std::string OfflineManager::WholeNumberText(double whole) {
+    if (whole == 0) return "0";
+    std::string digits = ExactDigits(whole);
+    constexpr size_t kSignificant = 15;
+    if (digits.size() > kSignificant) {
+        const size_t length = digits.size();
+        const bool up = digits[kSignificant] >= '5';
+        digits.resize(kSignificant);
+        if (up) {
+            size_t i = kSignificant;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i == 0)
+                digits.insert(digits.begin(), '1');
+            else
+                ++digits[i - 1];
+        }
+        digits.append(length - kSignificant, '0');
+    }
+    return (whole < 0 ? "-" : "") + digits;
+}
+
+std::optional<std::string> OfflineManager::AmountText(double hours, float hourly) {
+    if (!std::isfinite(hourly)) return std::nullopt;
+    // The product is taken in double precision and kept in single precision.
+    const float product = static_cast<float>(hours * static_cast<double>(hourly));
+    if (!std::isfinite(product)) return std::nullopt;
+    // Nearest whole number, ties to the even neighbour (the default rounding mode).
+    const double whole = std::nearbyint(static_cast<double>(product));
+    return WholeNumberText(whole);
+}
+
+void OfflineManager::Start() {
+    World& w = world();
+    if (OfflineManager* other = instance.get(); other && other != this) {
+        w.Destroy(gameObject());
+        return;
+    }
+    instance = this;
+    w.DontDestroyOnLoad(gameObject());
+    if (GameManager::WasOffline) DoOfflineThings();
+    w.platform().runInBackground = false;
+}
+
+void OfflineManager::OnApplicationPause(bool paused) {
+    World& w = world();
+    GameManager* gm = GameManager::Controller();
+    if (paused) {
+        CoinBaseRuntime* bronze = CoinsManager::Find("Bronze");
+        if (!bronze || bronze->Worth <= 1) return;
+        GameManager::WasOffline = true;
+        GameManager::NewDate = w.platform().clock->Now();
+        IdleManager* idle = IdleManager::Find();
+        if (gm) gm->SaveAllVars();
+        if (idle) {
+            idle->SaveIdleVars();
+            SavingMiniGames::SavedMiniGames(idle->MiniGame);
+        }
+        return;
+    }
+    if (!gm) return;
+    gm->GetAllVars();
+    if (!GameManager::WasOffline) return;
+    if (w.ActiveSceneName() != "GamePlay") gm->GotoGame();
+    DoOfflineThings();
+}
+
+void OfflineManager::DoOfflineThings() {
+    GameManager::WasOffline = false;
+    settings_codec::SetBool(*world().platform().settings, "WasOFF", false);
+    if (GameManager::WasOfflineWithAd) {
+        GameManager::WasOfflineWithAd = false;
+        return;
+    }
+    if (CalculateOfflineCash() && GameManager::MoneytoAdd > 0) SetOfflineMenu(true);
+}
+
+bool OfflineManager::CalculateOfflineCash() {
+    const DateTime now = world().platform().clock->Now();
+    double hours = (now - GameManager::OldDate).TotalHours();
+    const float hourly = static_cast<float>(bigint::ToDouble(CoinsManager::CreateOfflineCash()));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", hours);
+    if (Label* l = TextOfflineTime.get()) l->text = std::string(buf) + "h";
+    if (Label* l = TextTimeofCollection.get()) l->text = std::to_string(GameManager::HoursForCollection) + "h";
+    if (hours > GameManager::HoursForCollection) hours = GameManager::HoursForCollection;
+    std::optional<std::string> amount = AmountText(hours, hourly);
+    if (!amount) return false;
+    GameManager::MoneytoAdd = *bigint::Parse(*amount);
+    if (Label* l = TextOfflineCash.get()) l->text = GameManager::MakeCommaStellen(bigint::ToText(GameManager::MoneytoAdd));
+    return true;
+}
+
+void OfflineManager::SetOfflineMenu(bool yesno) {
+    if (GameObject* m = OfflineCashUI.get()) m->SetActive(yesno);
+}
+
+void OfflineManager::StartOfflineCashAd() {
+    GameManager* gm = GameManager::Controller();
+    AdsManager::ShowSpecificAd("rewardedVideo");
+    if (gm) gm->AdShown = "rewardedVideo";
+}
+
+void OfflineManager::GiveMoney() {
+    GameManager* gm = GameManager::Controller();
+    GameManager::Coins = GameManager::Coins + GameManager::MoneytoAdd;
+    if (gm) gm->CoinExplosion(20);
+    GameManager::HoursForCollection = 4;
+    SettingsStore& s = *world().platform().settings;
+    settings_codec::SetBig(s, "Coins", GameManager::Coins);
+    s.SetInt("HoursForCollection", 4);
+    BoosterManager::LoadOfflineTime();
+    GameManager::MoneytoAdd = 0;
+    GameManager::HoursForCollection = 4;
+}

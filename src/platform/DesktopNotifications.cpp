@@ -1,0 +1,145 @@
+#include "platform/DesktopNotifications.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+using nlohmann::json;
+
+DesktopNotifications::DesktopNotifications(std::string dataDir, std::function<DateTime()> now)
+    : dataDir_(std::move(dataDir)), now_(std::move(now)) {
+    Load();
+}
+
+std::string DesktopNotifications::FilePath() const { return dataDir_ + "/notifications.json"; }
+
+DateTime DesktopNotifications::Now() const {
+    if (now_) return now_();
+    if (World::HasCurrent())
+        if (IClock* c = World::Current().platform().clock) return c->Now();
+    return SystemClock().Now();
+}
+
+void DesktopNotifications::Load() {
+    const std::string path = FilePath();
+    if (!std::filesystem::exists(path)) return;
+    std::string error;
+    auto bytes = ReadWholeFile(path, &error);
+    if (!bytes) {
+        Log::Warning("Cannot read " + path + ": " + error);
+        return;
+    }
+    json j = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    std::vector<Entry> loaded;
+    bool ok = j.is_object() && j.contains("notifications") && j["notifications"].is_array();
+    if (ok) {
+        for (const json& e : j["notifications"]) {
+            if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("fireTicks") ||
+                !e["fireTicks"].is_number_integer()) {
+                ok = false;
+                break;
+            }
+            Entry x;
+            x.id = e["id"].get<int>();
+            x.channel = e.value("channel", "");
+            x.notification.Title = e.value("title", "");
+            x.notification.Text = e.value("text", "");
+            x.notification.SmallIcon = e.value("smallIcon", "");
+            x.notification.LargeIcon = e.value("largeIcon", "");
+            x.notification.FireTime = DateTime{e["fireTicks"].get<int64_t>()};
+            x.shown = e.value("shown", false);
+            loaded.push_back(std::move(x));
+        }
+    }
+    if (!ok) {
+        MoveAside(path, "not a notifications list");
+        return;
+    }
+    entries_ = std::move(loaded);
+    nextId_ = j.value("nextId", 1);
+    for (auto& e : entries_)
+        if (e.id >= nextId_) nextId_ = e.id + 1;
+}
+
+void DesktopNotifications::Save() const {
+    json list = json::array();
+    for (const Entry& e : entries_)
+        list.push_back({{"id", e.id},
+                        {"channel", e.channel},
+                        {"title", e.notification.Title},
+                        {"text", e.notification.Text},
+                        {"smallIcon", e.notification.SmallIcon},
+                        {"largeIcon", e.notification.LargeIcon},
+                        {"fireTicks", e.notification.FireTime.ticks},
+                        {"fire", e.notification.FireTime.ToIso8601()},
+                        {"shown", e.shown}});
+    std::string text = json{{"nextId", nextId_}, {"notifications", list}}.dump(2) + "\n";
+    std::string error;
+    if (!WriteFileAtomically(FilePath(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &error))
+        Log::Warning("Cannot write " + FilePath() + ": " + error);
+}
+
+void DesktopNotifications::RegisterChannel(const NotificationChannel& c) {
+    channels_[c.Id] = c;
+    Log::Info("Notification channel registered: " + c.Id);
+}
+
+int DesktopNotifications::SendNotification(const Notification& n, const std::string& channelId) {
+    Entry e;
+    e.id = nextId_++;
+    e.channel = channelId;
+    e.notification = n;
+    entries_.push_back(e);
+    Save();
+    Log::Info("Notification " + std::to_string(e.id) + " scheduled for " + n.FireTime.ToIso8601() + ": " + n.Title);
+    return e.id;
+}
+
+void DesktopNotifications::CancelAllNotifications() {
+    Log::Info("Notifications cancelled: " + std::to_string(entries_.size()));
+    const bool hadAny = !entries_.empty();
+    entries_.clear();
+    if (hadAny || std::filesystem::exists(FilePath())) Save();
+}
+
+void DesktopNotifications::AddReceivedHandler(const void* key, ReceivedHandler h) {
+    for (auto& [k, handler] : handlers_)
+        if (k == key) {
+            handler = std::move(h);
+            return;
+        }
+    handlers_.emplace_back(key, std::move(h));
+}
+
+std::vector<DesktopNotifications::Entry> DesktopNotifications::Pending() const {
+    std::vector<Entry> out;
+    for (const Entry& e : entries_)
+        if (!e.shown) out.push_back(e);
+    return out;
+}
+
+void DesktopNotifications::Tick() {
+    const DateTime now = Now();
+    // What fell due before this run started was shown while the game was closed; the
+    // handlers only hear of notifications arriving while it runs.
+    const bool whileClosed = firstTick_;
+    firstTick_ = false;
+    std::vector<Entry> due;
+    bool changed = false;
+    for (Entry& e : entries_)
+        if (!e.shown && e.notification.FireTime.ticks <= now.ticks) {
+            e.shown = true;
+            changed = true;
+            if (!whileClosed) due.push_back(e);
+        }
+    if (!changed) return;
+    Save();
+    auto handlers = handlers_;
+    for (const Entry& e : due)
+        for (auto& [key, h] : handlers)
+            if (h) h(e.id, e.channel, e.notification);
+}

@@ -1,0 +1,415 @@
+// Offline earnings and return reminders: the amount with its single precision and
+// rounding, the background and return handling, the offline menu, and the reminder
+// scheduled for a day later.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+#include "TestWorld.h"
+#include "boosters/BoosterManager.h"
+#include "coins/CoinsManager.h"
+#include "core/GameManager.h"
+#include "idle/IdleManager.h"
+#include "idle/SavingMiniGames.h"
+#include "offline/MobileNotManager.h"
+#include "offline/OfflineManager.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/DesktopOs.h"
+#include "platform/Log.h"
+#include "platform/ScriptedAds.h"
+#include "platform/UI.h"
+
+using G = GameManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game with scripted ads and file-backed notifications on the test's clock; the
+// services outlive the world.
+struct Game {
+    ScriptedAds ads;
+    DesktopOs os;
+    std::unique_ptr<DesktopNotifications> notes;
+    TestWorld tw;
+
+    Game() {
+        notes = std::make_unique<DesktopNotifications>(tw.dataDir(), [this] { return tw.clock().Now(); });
+        Wire();
+        tw.StartGame();
+        Frames(2);
+    }
+    void Wire() {
+        Platform& p = tw.world().platform();
+        p.ads = &ads;
+        p.os = &os;
+        p.notifications = notes.get();
+    }
+    void Restart() {
+        tw.Restart();
+        Wire();
+        tw.StartGame();
+        Frames(2);
+    }
+    // Frames as the game runs them: the world, then the notifications.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            tw.Frames(1);
+            notes->Tick();
+        }
+    }
+    World& w() { return tw.world(); }
+    OfflineManager& om() { return *OfflineManager::Instance(); }
+    bool MenuShown() { return om().OfflineCashUI->ActiveInHierarchy(); }
+    std::string Text(const Ref<Label>& l) { return l->text; }
+
+    // Only "Bronze" counts, worth `bronze`; with `perSecond` the hourly offline value is
+    // 10 * bronze * perSecond.
+    void SetHourly(const BigInteger& bronze, int perSecond) {
+        for (auto& c : *CoinsManager::AllCoins) c->Chance = c->Name == "Bronze" ? 100 : 0;
+        CoinsManager::Find("Bronze")->Worth = bronze;
+        G::CoinsPerSecond = perSecond;
+    }
+    void Leave() {
+        w().SendApplicationPause(true);
+        Frames(1);
+    }
+    void Return(double hoursLater) {
+        tw.clock().Advance(TimeSpan::FromHours(hoursLater));
+        w().SendApplicationPause(false);
+        Frames(1);
+    }
+};
+
+}  // namespace
+
+TEST(OfflineAmount, SinglePrecisionAndTiesToEven) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        double hours;
+        float hourly;
+        std::optional<std::string> text;
+    } cases[] = {
+        {0.5, 1000, "500"},
+        {4, 1000, "4000"},
+        {2.5, 1, "2"},
+        {3.5, 1, "4"},
+        {0.5, 1, "0"},
+        {1.5, 1, "2"},
+        {1, 123456789.0f, "123456792"},
+        {1, 16777217.0f, "16777216"},
+        {-2, 1000, "-2000"},
+        {0, 1000, "0"},
+        // A product of 2^60 in single precision, then fifteen significant digits.
+        {1, 1152921504606846976.0f, "1152921504606850000"},
+        {4, 3e38f, std::nullopt},
+        {1, inf, std::nullopt},
+        {0, inf, std::nullopt},
+        {1e10, 1e30f, std::nullopt},
+    };
+    for (auto& c : cases) EXPECT_EQ(OfflineManager::AmountText(c.hours, c.hourly), c.text) << c.hours << " x " << c.hourly;
+}
+
+TEST(OfflineAmount, FifteenSignificantDigitsRoundedHalfUp) {
+    struct Case {
+        double whole;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {123456792, "123456792"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1000000000000000"},
+        {123456789012345680.0, "123456789012346000"},
+        {99999999999999983616.0, "100000000000000000000"},
+        {99999999999999950848.0, "100000000000000000000"},
+        {1152921504606846976.0, "1152921504606850000"},
+        {-1152921504606846976.0, "-1152921504606850000"},
+        {3.4028234663852886e38, "340282346638529000000000000000000000000"},
+    };
+    for (auto& c : cases) EXPECT_EQ(OfflineManager::WholeNumberText(c.whole), c.text) << c.text;
+}
+
+TEST(OfflineEarnings, HalfAnHourAtAThousandPaysFiveHundred) {
+    Game g;
+    g.SetHourly(100, 1);
+    g.Leave();
+    EXPECT_TRUE(G::WasOffline);
+    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "True");
+    g.Return(0.5);
+    EXPECT_FALSE(G::WasOffline);
+    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "False");
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 500);
+    EXPECT_EQ(g.Text(g.om().TextOfflineTime), "0.50h");
+    EXPECT_EQ(g.Text(g.om().TextTimeofCollection), "4h");
+    EXPECT_EQ(g.Text(g.om().TextOfflineCash), "500");
+
+    const BigInteger before = G::Coins;
+    ASSERT_TRUE(g.tw.Click("GiveMoney"));
+    g.Frames(1);
+    EXPECT_EQ(G::Coins, before + 500);
+    EXPECT_EQ(g.tw.settings().GetString("Coins", ""), bigint::ToText(before + 500));
+    EXPECT_EQ(G::MoneytoAdd, 0);
+    EXPECT_EQ(G::HoursForCollection, 4);
+    EXPECT_FALSE(g.MenuShown());
+}
+
+TEST(OfflineEarnings, CapLimitsThePayButNotTheTimeLabel) {
+    Game g;
+    g.SetHourly(100, 1);
+    g.Leave();
+    g.Return(10);
+    EXPECT_EQ(G::MoneytoAdd, 4000);
+    EXPECT_EQ(g.Text(g.om().TextOfflineTime), "10.00h");
+    EXPECT_EQ(g.Text(g.om().TextTimeofCollection), "4h");
+    EXPECT_EQ(g.Text(g.om().TextOfflineCash), "4.00k");
+}
+
+TEST(OfflineEarnings, EightHourAwardCountsForOneCollectionOnly) {
+    Game g;
+    g.SetHourly(100, 1);
+    G::Controller()->AdShown = "EightHOffline";
+    G::ResolveAward("EightHOffline");
+    ASSERT_EQ(G::HoursForCollection, 8);
+    g.Leave();
+    g.Return(10);
+    EXPECT_EQ(G::MoneytoAdd, 8000);
+    EXPECT_EQ(g.Text(g.om().TextTimeofCollection), "8h");
+    ASSERT_TRUE(g.tw.Click("GiveMoney"));
+    EXPECT_EQ(G::HoursForCollection, 4);
+    EXPECT_EQ(g.tw.settings().GetInt("HoursForCollection", 0), 4);
+    // The booster's button is offered again.
+    EXPECT_TRUE(BoosterManager::bmg->EightHOfflineAdButton->ActiveSelf());
+    EXPECT_FALSE(BoosterManager::bmg->LabelForText->ActiveSelf());
+    g.Frames(1);
+    g.Leave();
+    g.Return(10);
+    EXPECT_EQ(G::MoneytoAdd, 4000);
+}
+
+TEST(OfflineEarnings, ClockSetBackOrNothingToPayKeepsTheMenuHidden) {
+    {
+        Game g;
+        g.SetHourly(100, 1);
+        g.Leave();
+        g.Return(-2);
+        EXPECT_EQ(G::MoneytoAdd, -2000);
+        EXPECT_EQ(g.Text(g.om().TextOfflineTime), "-2.00h");
+        EXPECT_FALSE(g.MenuShown());
+        EXPECT_FALSE(G::WasOffline);
+    }
+    {
+        Game g;
+        g.SetHourly(100, 0);
+        g.Leave();
+        g.Return(3);
+        EXPECT_EQ(G::MoneytoAdd, 0);
+        EXPECT_FALSE(g.MenuShown());
+    }
+}
+
+TEST(OfflineEarnings, BeyondSinglePrecisionPaysNothing) {
+    struct Case {
+        BigInteger bronze;
+        double hours;
+    } cases[] = {{*bigint::Parse("1" + std::string(40, '0')), 1},  // the hourly value itself
+                 {BigInteger(1) << 124, 4}};                           // only the product
+    for (auto& c : cases) {
+        Game g;
+        g.SetHourly(c.bronze, 1);
+        g.Leave();
+        g.Return(c.hours);
+        EXPECT_FALSE(g.MenuShown());
+        EXPECT_EQ(G::MoneytoAdd, 0);
+        EXPECT_FALSE(G::WasOffline);
+        EXPECT_EQ(g.Text(g.om().TextTimeofCollection), "4h");
+        char hours[16];
+        std::snprintf(hours, sizeof hours, "%.2fh", c.hours);
+        EXPECT_EQ(g.Text(g.om().TextOfflineTime), hours);
+    }
+}
+
+TEST(OfflineEarnings, AnAbsenceForAnAdPaysNothingOnce) {
+    Game g;
+    g.SetHourly(100, 1);
+    ASSERT_TRUE(g.tw.Click("SetBoosterMenu.true"));
+    g.Frames(1);
+    ASSERT_TRUE(g.tw.Click("StartInstCashAd"));  // the ad sends the app away
+    EXPECT_TRUE(G::WasOfflineWithAd);
+    g.tw.clock().Advance(TimeSpan::FromHours(1));
+    ASSERT_TRUE(g.ads.AnswerPending(ShowResult::Skipped));
+    g.Frames(1);
+    EXPECT_FALSE(G::WasOfflineWithAd);
+    EXPECT_FALSE(G::WasOffline);
+    EXPECT_FALSE(g.MenuShown());
+    g.Leave();
+    g.Return(1);
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 1000);
+}
+
+TEST(OfflineEarnings, BronzeWorthOneChangesNothing) {
+    Game g;
+    g.SetHourly(1, 1);
+    const std::string offDate = g.tw.settings().GetString("OffDate", "none");
+    g.Leave();
+    EXPECT_FALSE(G::WasOffline);
+    EXPECT_NE(g.tw.settings().GetString("WasOFF", ""), "True");
+    EXPECT_EQ(g.tw.settings().GetString("OffDate", "none"), offDate);
+    g.Return(5);
+    EXPECT_FALSE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 0);
+}
+
+TEST(OfflineEarnings, ReturnInAnotherSceneLoadsTheMainScene) {
+    Game g;
+    g.SetHourly(100, 1);
+    ASSERT_TRUE(g.tw.Click("GotoShop"));
+    g.Frames(2);
+    ASSERT_EQ(g.w().ActiveSceneName(), "Shop");
+    g.Leave();
+    g.Return(1);
+    g.Frames(2);
+    EXPECT_EQ(g.w().ActiveSceneName(), "GamePlay");
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 1000);
+    // The main scene brought a second manager; it went and the first one stayed.
+    EXPECT_EQ(g.w().FindGameObjectsWithTag("OfflineManager").size(), 1u);
+    EXPECT_EQ(OfflineManager::Instance(), g.w().FindWithTag("OfflineManager")->GetComponent<OfflineManager>());
+}
+
+TEST(OfflineEarnings, CollectingTwiceAfterTheAd) {
+    Game g;
+    g.SetHourly(100, 1);
+    g.Leave();
+    g.Return(0.5);
+    ASSERT_TRUE(g.MenuShown());
+    const BigInteger before = G::Coins;
+    ASSERT_TRUE(g.tw.Click("StartOfflineCashAd"));
+    EXPECT_EQ(G::Controller()->AdShown, "rewardedVideo");
+    EXPECT_EQ(g.ads.Pending(), std::optional<std::string>("rewardedVideo"));
+    ASSERT_TRUE(g.ads.AnswerPending(ShowResult::Finished));
+    g.Frames(1);
+    EXPECT_EQ(G::Coins, before + 1000);
+    EXPECT_EQ(g.tw.settings().GetString("Coins", ""), bigint::ToText(before + 1000));
+    EXPECT_EQ(G::MoneytoAdd, 0);
+    EXPECT_EQ(G::HoursForCollection, 4);
+    EXPECT_FALSE(g.MenuShown());
+    EXPECT_FALSE(G::WasOfflineWithAd);
+    EXPECT_EQ(G::Controller()->AdShown, "");
+}
+
+TEST(OfflineEarnings, ClosedWhileAwayPaysAtTheNextStart) {
+    Game g;
+    g.SetHourly(100, 0);
+    IdleManager::Find()->MiniGame = {"MiniGame1"};  // 2 coins a second
+    G::CoinsPerSecond = 2;
+    CoinsManager::OnController()->SaveAllCoinData();
+    g.Leave();
+    EXPECT_TRUE(fs::exists(SavingMiniGames::FilePath()));
+    g.tw.clock().Advance(TimeSpan::FromHours(2));
+    g.Restart();
+    ASSERT_EQ(CoinsManager::Find("Bronze")->Worth, 100);
+    ASSERT_EQ(G::CoinsPerSecond, 2);
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 4000);
+    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "False");
+}
+
+TEST(RemindersSchedule, EmptyRosterSchedulesNothing) {
+    Game g;
+    g.SetHourly(100, 1);
+    ASSERT_TRUE(IdleManager::Find()->MiniGame.empty());
+    g.Leave();
+    EXPECT_TRUE(g.notes->Pending().empty());
+    EXPECT_TRUE(g.notes->Channels().empty());
+}
+
+TEST(RemindersSchedule, OneReminderADayAheadThatAReturnCancels) {
+    Game g;
+    IdleManager::Find()->MiniGame = {"MiniGame2"};
+    const DateTime left = g.tw.clock().Now();
+    g.Leave();
+    auto pending = g.notes->Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    const Notification& n = pending[0].notification;
+    EXPECT_EQ(pending[0].channel, "default_channel");
+    EXPECT_EQ(n.Title, "Your offline Cash is wating!");
+    EXPECT_EQ(n.Text, "Hey Come Play again we havent seen you in a while!");
+    EXPECT_EQ(n.SmallIcon, "app_icon_small");
+    EXPECT_EQ(n.LargeIcon, "app_icon_large");
+    EXPECT_EQ(n.FireTime, left + TimeSpan::FromHours(24));
+    EXPECT_FALSE(n.RepeatInterval.has_value());
+    EXPECT_FALSE(n.ShouldAutoCancel);
+    const NotificationChannel& c = g.notes->Channels().at("default_channel");
+    EXPECT_EQ(c.Name, "Default Channel");
+    EXPECT_EQ(c.Description, "For Notifications");
+    EXPECT_EQ(c.Importance, 3);
+    EXPECT_EQ(c.LockScreenVisibility, 0);
+    EXPECT_FALSE(c.CanBypassDnd || c.CanShowBadge || c.EnableLights || c.EnableVibration);
+
+    // The file keeps it for the next run.
+    DesktopNotifications reread(g.tw.dataDir(), [] { return DateTime{}; });
+    ASSERT_EQ(reread.Pending().size(), 1u);
+    EXPECT_EQ(reread.Pending()[0].notification.FireTime, n.FireTime);
+
+    g.Return(3);
+    EXPECT_TRUE(g.notes->Entries().empty());
+    EXPECT_TRUE(DesktopNotifications(g.tw.dataDir()).Entries().empty());
+}
+
+TEST(RemindersSchedule, ReminderFallingDueWhileRunningReachesTheHandler) {
+    Game g;
+    IdleManager::Find()->MiniGame = {"MiniGame1"};
+    g.Leave();
+    LogCapture log;
+    g.tw.clock().Advance(TimeSpan::FromHours(23.9));
+    g.Frames(1);
+    EXPECT_FALSE(log.Contains("Notification recieved"));
+    g.tw.clock().Advance(TimeSpan::FromHours(0.2));
+    g.Frames(2);
+    const int id = g.notes->Entries().at(0).id;
+    EXPECT_EQ(log.Count("Notification recieved : " + std::to_string(id) +
+                        "\n\n Notification recieved: \n .Title: Your offline Cash is wating!\n .Body: Hey Come Play "
+                        "again we havent seen you in a while!\n .Channel: default_channel"),
+              1);
+    EXPECT_TRUE(g.notes->Pending().empty());
+    // Coming back clears the shown one too.
+    g.Return(0);
+    EXPECT_TRUE(g.notes->Entries().empty());
+}
+
+TEST(RemindersSchedule, StartCancelsWhatAnEarlierRunLeft) {
+    Game g;
+    IdleManager::Find()->MiniGame = {"MiniGame1"};
+    g.Leave();
+    ASSERT_EQ(g.notes->Pending().size(), 1u);
+    // A new run on the same folder: the reminder is still on file until the main scene
+    // starts, which cancels it.
+    g.notes = std::make_unique<DesktopNotifications>(g.tw.dataDir(), [&g] { return g.tw.clock().Now(); });
+    ASSERT_EQ(g.notes->Pending().size(), 1u);
+    g.Restart();
+    EXPECT_TRUE(g.notes->Entries().empty());
+}
+
+TEST(RemindersStandIn, DamagedFileIsKeptAsideAndStartsEmpty) {
+    TestWorld tw(false);
+    const std::string path = tw.dataDir() + "/notifications.json";
+    {
+        std::ofstream f(path);
+        f << "{ not json";
+    }
+    DesktopNotifications n(tw.dataDir(), [] { return DateTime::FromCivil(2026, 1, 1, 0, 0, 0); });
+    EXPECT_TRUE(n.Entries().empty());
+    bool aside = false;
+    for (auto& e : fs::directory_iterator(tw.dataDir()))
+        if (e.path().filename().string().rfind("notifications.json.damaged-", 0) == 0) aside = true;
+    EXPECT_TRUE(aside);
+    Notification r = MobileNotManager::ReminderFor(DateTime::FromCivil(2026, 1, 1, 0, 0, 0));
+    EXPECT_EQ(n.SendNotification(r, "default_channel"), 1);
+    EXPECT_EQ(DesktopNotifications(tw.dataDir()).Pending().size(), 1u);
+}

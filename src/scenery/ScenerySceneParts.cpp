@@ -83,8 +83,8 @@ void BuildResetDialog(World& w, MainSceneRefs& refs) {
     GameObject* box = nullptr;
     GameObject* dialog = ui::Dialog(w, menu, "ResetDialog", {820, 620}, t.panel, &box);
     ui::Text(w, box, "Question", ui::At(410, 130, 740, 120), "Reset all progress?", 72, t.accent);
-    ui::Text(w, box, "Warning", ui::At(410, 270, 740, 140),
-             "Coins, upgrades, mini games and levels start over.", 44, t.text);
+    ui::Text(w, box, "Warning", ui::At(410, 250, 740, 70), "Coins, upgrades, mini games", 50, t.text);
+    ui::Text(w, box, "Warning2", ui::At(410, 320, 740, 70), "and levels all start over.", 50, t.text);
     ui::MakeButton(w, box, "ResetAllGameData", ui::At(220, 480, 340, 150), "ui/btn_red.svg",
                    [gm] { gm->ResetAllGameData(); }, "Reset");
     ui::MakeButton(w, box, "CancelReset", ui::At(600, 480, 340, 150), "ui/btn_green.svg",

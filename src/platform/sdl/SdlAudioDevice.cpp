@@ -30,8 +30,19 @@ bool SdlAudioDevice::Open() {
     return true;
 }
 
+void SdlAudioDevice::FreeMusic() {
+    if (music_) {
+        Mix_HaltMusic();
+        Mix_FreeMusic(music_);
+    }
+    music_ = nullptr;
+    musicClip_.clear();
+    musicChannel_ = -1;
+}
+
 void SdlAudioDevice::Close() {
     if (!open_) return;
+    FreeMusic();
     Mix_HaltChannel(-1);
     chunks_.clear();  // chunks must go before the device they were converted for
     Mix_CloseAudio();
@@ -59,6 +70,7 @@ int SdlAudioDevice::OpenChannel() {
 void SdlAudioDevice::CloseChannel(int channel) {
     if (!open_) return silent_.CloseChannel(channel);
     if (!ValidChannel(channel)) return;
+    if (IsMusic(channel)) FreeMusic();
     Mix_HaltChannel(channel);
     reserved_[channel] = false;
 }
@@ -82,6 +94,23 @@ void SdlAudioDevice::Play(int channel, const std::string& clip, bool loop, float
     if (!open_) return silent_.Play(channel, clip, loop, volume);
     if (!ValidChannel(channel)) return;
     Mix_HaltChannel(channel);
+    if (loop) {
+        if (!music_ || musicClip_ != clip) {
+            FreeMusic();
+            std::string path = soundsDir_ + "/" + clip;
+            music_ = Mix_LoadMUS(path.c_str());
+            if (!music_) {
+                Log::Warning("Cannot read music " + path + ": " + Mix_GetError());
+                return;
+            }
+            musicClip_ = clip;
+        }
+        musicChannel_ = channel;
+        Mix_VolumeMusic(int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        if (Mix_PlayMusic(music_, -1) < 0) Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
+        return;
+    }
+    if (IsMusic(channel)) Mix_HaltMusic();
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return;
     Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
@@ -91,11 +120,20 @@ void SdlAudioDevice::Play(int channel, const std::string& clip, bool loop, float
 
 void SdlAudioDevice::Pause(int channel) {
     if (!open_) return silent_.Pause(channel);
+    if (IsMusic(channel)) {
+        if (Mix_PlayingMusic()) Mix_PauseMusic();
+        return;
+    }
     if (ValidChannel(channel) && Mix_Playing(channel)) Mix_Pause(channel);
 }
 
 bool SdlAudioDevice::Resume(int channel) {
     if (!open_) return silent_.Resume(channel);
+    if (IsMusic(channel)) {
+        if (!Mix_PlayingMusic() || !Mix_PausedMusic()) return false;
+        Mix_ResumeMusic();
+        return true;
+    }
     if (!ValidChannel(channel) || !Mix_Playing(channel) || !Mix_Paused(channel)) return false;
     Mix_Resume(channel);
     return true;
@@ -103,16 +141,19 @@ bool SdlAudioDevice::Resume(int channel) {
 
 void SdlAudioDevice::Stop(int channel) {
     if (!open_) return silent_.Stop(channel);
+    if (IsMusic(channel)) Mix_HaltMusic();
     if (ValidChannel(channel)) Mix_HaltChannel(channel);
 }
 
 bool SdlAudioDevice::IsPlaying(int channel) {
     if (!open_) return silent_.IsPlaying(channel);
+    if (IsMusic(channel)) return Mix_PlayingMusic() && !Mix_PausedMusic();
     return ValidChannel(channel) && Mix_Playing(channel) && !Mix_Paused(channel);
 }
 
 double SdlAudioDevice::ClipLength(const std::string& clip) {
     if (!open_) return silent_.ClipLength(clip);
+    if (music_ && clip == musicClip_) return Mix_MusicDuration(music_);
     Mix_Chunk* chunk = Chunk(clip);
     // Chunks are converted to the device format on load, so the length follows from it.
     int bytesPerSecond = frequency_ * outputChannels_ * bytesPerSample_;

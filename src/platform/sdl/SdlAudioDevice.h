@@ -50,5 +50,12 @@ private:
     std::vector<bool> reserved_;
     // A null entry remembers a clip that failed to load so it is not retried each play.
     std::unordered_map<std::string, std::unique_ptr<Mix_Chunk, ChunkFree>> chunks_;
+    // A looping clip (the music) streams from its file instead of being decoded whole:
+    // a minute and a half of music would otherwise take 15 MB of memory.
+    Mix_Music* music_ = nullptr;
+    std::string musicClip_;
+    int musicChannel_ = -1;
+    bool IsMusic(int channel) const { return channel >= 0 && channel == musicChannel_; }
+    void FreeMusic();
     SilentAudioDevice silent_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "boosters/BoosterManager.h"
+#include "coins/CoinBehaviour.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
@@ -139,6 +140,17 @@ json GameStateJson(World& w) {
         if (GameObject* button = w.Find("GotoShop"))
             if (auto* sr = button->GetComponent<SpriteRenderer>()) theme["shopButton"] = sr->sprite;
         j["Theme"] = theme;
+    }
+
+    // ---- coins and the play field: live coins and winged coins ----
+    {
+        int liveCoins = 0;
+        for (auto& o : w.Objects())
+            if (!o->Destroyed() && !o->DestroyPending() && o->GetComponent<CoinBehaviour>()) ++liveCoins;
+        int wingCoins = 0;
+        for (GameObject* o : w.FindGameObjectsWithTag("WC"))
+            if (!o->DestroyPending()) ++wingCoins;
+        j["live"] = {{"coins", liveCoins}, {"wingCoins", wingCoins}};
     }
     return j;
 }

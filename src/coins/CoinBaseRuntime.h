@@ -1,11 +1,14 @@
 #pragma once
 // The run-time form of one coin kind. Entries are shared by reference between the
-// catalogue, coins in flight, the shop's buttons and the best-coin booster.
+// catalogue, coins in flight, the shop's buttons and the best-coin booster; they are
+// always created through std::make_shared, so a holder of a raw entry pointer can
+// take shared ownership of it (see CoinKindRef).
+#include <memory>
 #include <string>
 
 #include "platform/BigInt.h"
 
-struct CoinBaseRuntime {
+struct CoinBaseRuntime : std::enable_shared_from_this<CoinBaseRuntime> {
     std::string Name;
     BigInteger Worth = 0;
     BigInteger BaseWorth = 0;

@@ -31,6 +31,12 @@ const char* const kRed = "ui/btn_red.svg";
 const char* const kGreen = "ui/btn_green.svg";
 const char* const kMax = "ui/btn_max.svg";
 
+// Body text on the panels, without the outline that labels over scenery carry.
+Label* Plain(Label* l) {
+    l->outline = Color(0, 0, 0, 0);
+    return l;
+}
+
 std::string PictureOfKind(const std::string& name) {
     if (auto* e = CoinsManager::Find(name); e && !e->CoinDesign.empty()) return e->CoinDesign;
     std::string file;
@@ -55,8 +61,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     GameObject* panel = ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36,
                                   t.outline, 6);
     ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
-    ui::Text(w, panel, "Name", ui::At(375, 62, 320, 72), kind, 50, t.text, TextAlign::Left);
-    ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left);
+    Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind, 50, t.text, TextAlign::Left));
+    Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left));
     shop->CoinWorthCurrent.push_back(
         ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
 
@@ -70,7 +76,7 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     worthLook->ButtonImage = img;
 
     if (row > 0) {
-        ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left);
+        Plain(ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left));
         shop->CoinChanceCurrent.push_back(
             ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
         shop->ChancePriceTexts.push_back(PriceButton(
@@ -88,15 +94,19 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 }
 
 // One of the two upgrades that belong to no coin kind.
-void BoostPanel(World& w, GameObject* content, ShopManager* shop, float cy, const std::string& title,
-                const std::string& icon, const std::string& hint, const std::string& buttonName, const std::string& look,
+void BoostPanel(World& w, GameObject* content, float cy, const std::string& title,
+                const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName, const std::string& look,
                 Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
     const ThemeColors& t = CurrentTheme();
     GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
                                   40, t.outline, 6);
-    ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, 56, t.text);
-    ui::Picture(w, panel, "Icon", ui::At(130, 230, 170, 170), icon);
-    ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text);
+    Plain(ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, 56, t.text));
+    float size = 170;  // later pictures sit on the first one, smaller
+    for (const std::string& icon : icons) {
+        ui::Picture(w, panel, "Icon", ui::At(130, 230, size, size), icon);
+        size = 96;
+    }
+    Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text));
     current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", 64, t.accent);
     Image* img = nullptr;
     price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(buy), &img);
@@ -106,8 +116,7 @@ void BoostPanel(World& w, GameObject* content, ShopManager* shop, float cy, cons
     colour->RedButton = kRed;
     colour->GreenButton = kGreen;
     colour->MaxButton = kMax;
-    ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, 34, t.text);
-    (void)shop;
+    Plain(ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, 34, t.text));
 }
 
 struct PrestigeStep {
@@ -139,11 +148,11 @@ GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, cons
     GameObject* button = w.CreateUIObject("CallPrestige." + n, panel, ui::At(390, 820, 600, 180));
     auto* image = button->AddComponent<Image>();
     image->sprite = "ui/prestige_red.svg";  // turned green by its check once the goal is met
-    auto* fill = ui::Panel(w, button, "Fill", ui::At(300, 84, 540, 118), Color(1, 1, 0.75f, 0.45f), 58)
-                     ->GetComponent<Image>();
-    fill->raycastTarget = false;
+    ui::Text(w, button, "Caption", ui::At(330, 78, 440, 100), "Hold to prestige", 46);
+    // The hold's progress, a bar filling from the left under the caption.
+    ui::Panel(w, button, "Trough", ui::At(300, 142, 420, 30), Color(0, 0, 0, 0.35f), 15);
+    Image* fill = ui::Picture(w, button, "Fill", ui::At(300, 142, 420, 30), "ui/bar.svg");
     fill->fillAmount = 0;
-    ui::Text(w, button, "Caption", ui::At(300, 84, 540, 110), "Hold to prestige", 50);
     auto* hold = button->AddComponent<LongClickButton>();
     hold->requiredHoldTime = 2;
     hold->fillImage = fill;
@@ -168,28 +177,31 @@ void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
     ui::MakeButton(w, frame->gameObject(), "CloseInfoPrestige", ui::At(800, 100, 120, 120), "ui/close.svg",
                    [shop] { shop->CloseInfoPrestige(); });
     const Color ink = Color::Hex(0x3b2612);
+    // Dark text on the light page, without the outline labels have over scenery.
+    auto line = [&](GameObject* page, const std::string& name, float y, const std::string& text, float size, Color c) {
+        ui::Text(w, page, name, ui::At(450, y, 680, size * 1.5f), text, size, c)->outline = Color(0, 0, 0, 0);
+    };
     for (const PrestigeStep& s : kSteps) {
         GameObject* page = w.CreateUIObject("InfoPage." + std::to_string(s.level), frame->gameObject(), ui::Fill());
-        ui::Text(w, page, "Title", ui::At(450, 190, 700, 100), std::string("Off to ") + s.destination, 64, ink);
-        ui::Text(w, page, "WipesTitle", ui::At(450, 330, 700, 70), "A prestige wipes", 50, Color::Hex(0xc0392b));
-        const char* wipes[] = {"your balance and every upgrade", "coins per tap and winged coin chance",
-                               "your mini games and tubes", "running boosters"};
+        line(page, "Title", 200, std::string("Off to ") + s.destination, 60, ink);
+        line(page, "WipesTitle", 330, "A prestige wipes", 48, Color::Hex(0xc0392b));
+        const char* wipes[] = {"your balance and all upgrades", "coins per tap, winged coins", "mini games and tubes",
+                               "running boosters"};
         float y = 410;
-        for (const char* line : wipes) {
-            ui::Text(w, page, "Wipes", ui::At(450, y, 740, 60), std::string("- ") + line, 38, ink);
-            y += 62;
+        for (const char* text : wipes) {
+            line(page, "Wipes", y, std::string("- ") + text, 36, ink);
+            y += 60;
         }
-        ui::Text(w, page, "GivesTitle", ui::At(450, 700, 700, 70), "It gives you", 50, Color::Hex(0x2e8b3a));
-        const std::string gives[] = {std::string("a new world: ") + s.destination,
-                                     "five new coin kinds in the shop",
+        line(page, "GivesTitle", 700, "It gives you", 48, Color::Hex(0x2e8b3a));
+        const std::string gives[] = {std::string("a new world: ") + s.destination, "five new coin kinds",
                                      std::string("worth upgrades x") + s.factor + " for older coins"};
         y = 780;
-        for (const std::string& line : gives) {
-            ui::Text(w, page, "Gives", ui::At(450, y, 740, 60), "+ " + line, 38, ink);
-            y += 62;
+        for (const std::string& text : gives) {
+            line(page, "Gives", y, "+ " + text, 36, ink);
+            y += 60;
         }
-        ui::Text(w, page, "Need", ui::At(450, 1050, 740, 70),
-                 std::string("Unlock it with ") + s.coin + " at " + std::to_string(s.chance) + "%", 42, ink);
+        line(page, "Need", 1060, std::string("Unlock it with ") + s.coin + " at " + std::to_string(s.chance) + "%", 40,
+             ink);
         page->SetActive(false);
         shop->InfoMenuContents.push_back(page);
     }
@@ -222,9 +234,9 @@ void BuildShopScene(World& w) {
     shop->ScrollContent = content;
 
     ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades", 66, t.accent);
-    BoostPanel(w, content, shop, 380, "Coins per tap", "coins/bronze.svg", "Each tap of the block releases one more coin",
+    BoostPanel(w, content, 380, "Coins per tap", {"coins/bronze.svg"}, "Each tap of the block releases one more coin",
                "BuyCPC", "CPC", shop->CoinsPerClickact, shop->CoinsPerClickPriceText, [shop] { shop->BuyCPC(); });
-    BoostPanel(w, content, shop, 920, "Winged coin chance", "coins/wings.svg",
+    BoostPanel(w, content, 920, "Winged coin chance", {"coins/wings.svg", "coins/gold.svg"},
                "Chance each second that a winged coin flies by", "BuyWCC", "WCC", shop->WingCoinChanceact,
                shop->WingCoinChancePrice, [shop] { shop->BuyWCC(); });
     for (const PrestigeStep& s : kSteps) {
@@ -232,16 +244,35 @@ void BuildShopScene(World& w) {
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
         shop->PrestigeBois.push_back(panel);
     }
+    if (PrestigeManager::CurrentLevel >= 2) {
+        // The last world has no prestige: the panel's place tells the player so.
+        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
+                                    t.panelDark, 44, t.outline, 8);
+        ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", 76, t.accent);
+        ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave", 42,
+                 Color(1, 1, 1, 1));
+        const char* kinds[] = {"Mummy", "Oasis", "Temple", "Cactus", "Conspiracy"};
+        for (int i = 0; i < 5; ++i)
+            ui::Picture(w, top, "Coin", ui::At(110 + 140 * float(i), 480, 130, 130), PictureOfKind(kinds[i]));
+        ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go", 44,
+                 Color(1, 1, 1, 0.95f));
+    }
     ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
              t.accent);
     for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
+    const int level = PrestigeManager::CurrentLevel;
+    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
+    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, kRowsTop + rowsShown * kRowPitch + 170, 760, 200),
+             level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds", 44,
+             Color(1, 1, 1, 0.95f));
 
     // The top bar, drawn over the list's upper edge.
     ui::Panel(w, canvas, "TopBar", ui::At(540, 125, 1080, 250), t.panelDark, 0);
     ui::MakeButton(w, canvas, "LeaveShop", ui::At(105, 125, 140, 140), "ui/back.svg", [shop] { shop->LeaveShop(); });
     ui::Text(w, canvas, "Title", ui::At(540, 62, 600, 90), "Shop", 70, t.accent);
-    ui::Picture(w, canvas, "CoinIcon", ui::At(370, 170, 84, 84), "ui/coin_icon.svg");
-    shop->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(580, 170, 360, 100), "0", 80, Color(1, 1, 1, 1));
+    ui::Picture(w, canvas, "CoinIcon", ui::At(330, 172, 84, 84), "ui/coin_icon.svg");
+    shop->MoneyText =
+        ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0", 80, Color(1, 1, 1, 1), TextAlign::Left);
 
     InfoWindow(w, canvas, shop);
     BuildSceneExtras(w, cam, canvas);

@@ -8,19 +8,25 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
+#include "coins/CoinFileFormat.h"
 #include "idle/IdleManager.h"
+#include "idle/RosterFileFormat.h"
 #include "idle/SavingMiniGames.h"
 #include "offline/MobileNotManager.h"
 #include "offline/OfflineManager.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/AtomicFile.h"
 #include "platform/DesktopOs.h"
 #include "platform/Log.h"
 #include "platform/ScriptedAds.h"
+#include "platform/SettingsStore.h"
 #include "platform/UI.h"
 
 using G = GameManager;
@@ -412,4 +418,64 @@ TEST(RemindersStandIn, DamagedFileIsKeptAsideAndStartsEmpty) {
     Notification r = MobileNotManager::ReminderFor(DateTime::FromCivil(2026, 1, 1, 0, 0, 0));
     EXPECT_EQ(n.SendNotification(r, "default_channel"), 1);
     EXPECT_EQ(DesktopNotifications(tw.dataDir()).Pending().size(), 1u);
+}
+
+TEST(OfflineEndToEnd, HeadlessScriptCollectsTwiceAfterAnAd) {
+    TestWorld scratch(false);
+    const std::string dir = scratch.dataDir() + "/game";
+    fs::create_directories(dir);
+    // A saved game: one mini game owned, "Bronze" worth 2, some coins in the bank.
+    {
+        std::ifstream asset(TestWorld::AssetsDir() + "/coins.json");
+        nlohmann::json j = nlohmann::json::parse(asset);
+        SaveObjectCoin coins;
+        for (const auto& c : j["Coin"]) {
+            Coin coin{c["Name"], c["Chance"], c["Worth"], c["BaseWorth"], c["UpgradeWorth"], c["UpgradeChance"],
+                      c["CoinDesign"]};
+            if (coin.Name == "Bronze") coin.Worth = "2";
+            coins.CoinsData.insert(coins.CoinsData.begin(), coin);  // rarest first, "Bronze" last
+        }
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(dir + "/coins.tvd", EncodeSaveObjectCoin(coins), &error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject({{"MiniGame1"}}), &error)) << error;
+        SettingsStore s;
+        ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
+        s.SetString("Coins", "1000");
+        ASSERT_TRUE(s.Commit());
+    }
+    const std::string script = scratch.dataDir() + "/away.txt";
+    {
+        std::ofstream f(script);
+        f << "frames 3\npause\nclock +3\nresume\ndump\nclick StartOfflineCashAd\ndump\nad finish\n";
+    }
+    const std::string cmd = std::string(TAPVAULT_BINARY) + " --headless --seed 7 --data-dir " + dir + " --script " +
+                            script + " --usage-server http://127.0.0.1:9 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ASSERT_EQ(::pclose(p), 0) << out;
+    std::vector<nlohmann::json> dumps;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) dumps.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(dumps.size(), 3u);
+    const nlohmann::json &back = dumps[0], &inAd = dumps[1], &end = dumps[2];
+
+    // Three hours at 10 x 2 x 2 coins an hour.
+    EXPECT_EQ(back["MoneytoAdd"], "120");
+    EXPECT_EQ(back["offlineMenuShown"], true);
+    EXPECT_EQ(back["notifications"].size(), 0u);
+    EXPECT_EQ(inAd["AdShown"], "rewardedVideo");
+    ASSERT_EQ(inAd["notifications"].size(), 1u);  // the ad sent the app away
+    EXPECT_EQ(inAd["notifications"][0]["title"], "Your offline Cash is wating!");
+    const BigInteger before = *bigint::Parse(back["Coins"].get<std::string>());
+    EXPECT_EQ(*bigint::Parse(end["Coins"].get<std::string>()), before + 240);
+    EXPECT_EQ(end["HoursForCollection"], 4);
+    EXPECT_EQ(end["MoneytoAdd"], "0");
+    EXPECT_EQ(end["offlineMenuShown"], false);
+    EXPECT_EQ(end["AdShown"], "");
+    EXPECT_EQ(end["WasOfflineWithAd"], false);
+    EXPECT_EQ(end["notifications"].size(), 0u);
 }

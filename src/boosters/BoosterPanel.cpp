@@ -87,15 +87,15 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     bm->Colors.keys = {{0.0f, Color::Hex(0xe0453a)}, {0.5f, Color::Hex(0xf2c230)}, {1.0f, Color::Hex(0x4fd35b)}};
 
     const RowSpec inst{"StartInstCashAd", "InstantCash", "boosters/instant_cash.svg", "Instant Cash",
-                       "One hour of offline cash now", &GameManager::StartInstCashAd};
+                       "One hour of offline cash", &GameManager::StartInstCashAd};
     const RowSpec dbl{"StartDoubleCoinAd", "DoubleCoins", "boosters/double_coins.svg", "Double Coins",
-                      "Every coin is worth twice as much for 2 minutes", &GameManager::StartDoubleCoinAd};
+                      "Coins worth x2 for 2 min", &GameManager::StartDoubleCoinAd};
     const RowSpec eight{"StartEightHOfflineCashAd", "EightHOffline", "boosters/eight_hours.svg", "8 Hours Offline",
-                        "Collect up to 8 hours of offline cash", &GameManager::StartEightHOfflineCashAd};
+                        "Collect up to 8 hours", &GameManager::StartEightHOfflineCashAd};
     const RowSpec wc{"StartWingCoinMayhem", "WingCoinMayhem", "boosters/wing_mayhem.svg", "Wing Coin Mayhem",
-                     "A swarm of winged coins for 10 seconds", &GameManager::StartWingCoinMayhem};
+                     "Winged coins for 10 s", &GameManager::StartWingCoinMayhem};
     const RowSpec bc{"StartBestCoin", "BestCoin", "boosters/best_coin.svg", "Best Coin",
-                     "Every coin is your best kind for 10 seconds", &GameManager::StartBestCoin};
+                     "Your best coin for 10 s", &GameManager::StartBestCoin};
 
     RowWidgets r = Row(w, window, 300, inst, gm, true);
     bm->InstCoinButton = r.button;
@@ -114,9 +114,9 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     r = Row(w, window, 780, eight, gm, false);
     bm->EightHOfflineAdButton = r.button;
     GameObject* row = r.button->Parent();
-    GameObject* label = ui::Panel(w, row, "ActiveLabel", ui::At(730, 115, 300, 110), Color(0, 0, 0, 0.45f), 24);
+    GameObject* label = ui::Panel(w, row, "ActiveLabel", ui::At(745, 115, 290, 110), Color(0, 0, 0, 0.45f), 24);
     label->GetComponent<Image>()->raycastTarget = false;
-    Label* text = ui::Text(w, label, "ActiveText", ui::Fill(), "CURRENTLY ACTIVE", 36, t.accent);
+    Label* text = ui::Text(w, label, "ActiveText", ui::Fill(), "CURRENTLY ACTIVE", 34, t.accent);
     bm->LabelForText = label;
     bm->TextInLabel = text->gameObject();
     label->SetActive(false);

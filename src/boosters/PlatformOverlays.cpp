@@ -9,7 +9,7 @@ void BuildPlatformOverlays(World& w) {
     canvas->tag = "PlatformOverlay";
     auto* overlay = canvas->AddComponent<AdOverlay>();
 
-    GameObject* video = ui::Panel(w, canvas, "AdVideo", ui::Fill(), Color(0.02f, 0.02f, 0.05f, 0.96f), 0);
+    GameObject* video = ui::Panel(w, canvas, "AdVideo", ui::Fill(), Color(0.02f, 0.02f, 0.05f, 1.0f), 0);
     ui::Text(w, video, "AdTitle", ui::At(540, 700, 900, 110), "Advertisement", 80, Color::Hex(0xf2c230));
     overlay->VideoPlacement = ui::Text(w, video, "AdPlacement", ui::At(540, 860, 900, 100), "", 64);
     overlay->VideoCountdown = ui::Text(w, video, "AdCountdown", ui::At(540, 1040, 900, 90), "", 56);

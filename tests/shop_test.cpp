@@ -729,7 +729,9 @@ TEST_F(PrestigeGame, PrestigeInfoWindowUsesTheLevelsFrame) {
 
 // ------------------------------------------------------------------ level themes
 
-TEST_F(ShopGame, ThemeFollowsTheLevel) {
+class ThemeGame : public ShopGame {};
+
+TEST_F(ThemeGame, ThemeFollowsTheLevel) {
     struct Case {
         int level;
         const char* theme;
@@ -764,7 +766,7 @@ TEST_F(ShopGame, ThemeFollowsTheLevel) {
     }
 }
 
-TEST_F(ShopGame, ThemeOutsideTheLevelsHidesTheBackdropsOnly) {
+TEST_F(ThemeGame, ThemeOutsideTheLevelsHidesTheBackdropsOnly) {
     StartAtLevel(1);
     auto* bg = G::Controller()->GetComponent<BackGroundManager>();
     ASSERT_TRUE(bg);
@@ -787,7 +789,7 @@ TEST_F(ShopGame, ThemeOutsideTheLevelsHidesTheBackdropsOnly) {
     }
 }
 
-TEST_F(ShopGame, ThemeKeepsTheFirstBackgroundHolder) {
+TEST_F(ThemeGame, ThemeKeepsTheFirstBackgroundHolder) {
     StartAtLevel(0);
     GameObject* first = w().FindWithTag("BGS");
     ASSERT_TRUE(first);
@@ -797,7 +799,9 @@ TEST_F(ShopGame, ThemeKeepsTheFirstBackgroundHolder) {
     EXPECT_EQ(w().FindWithTag("BGS"), first) << "the holder lives on in the shop";
     ASSERT_TRUE(tw.Click("LeaveShop"));
     tw.Frames(3);
-    auto holders = w().FindGameObjectsWithTag("BGS");
+    std::vector<GameObject*> holders;  // shown or hidden: the copy must be gone, not just hidden
+    for (auto& o : w().Objects())
+        if (o->tag == "BGS" && !o->Destroyed()) holders.push_back(o.get());
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(holders[0]->Serial(), serial);
     EXPECT_EQ(holders[0]->localPosition.x, 0.25f);

@@ -215,12 +215,12 @@ TEST_F(CoreController, RatingCountdownAcrossStartUps) {
     EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 49);  // 50 loaded, 49 stored
     for (int i = 2; i <= 50; ++i) {
         Gm()->GotoGame();
-        tw.Frames(1);
+        tw.Frames(2);  // the load, then the frame that removes the old controller
     }
     EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 0);
     EXPECT_FALSE(Gm()->RatingUI && Gm()->RatingUI->ActiveInHierarchy());
     Gm()->GotoGame();  // the 51st start-up
-    tw.Frames(1);
+    tw.Frames(2);
     EXPECT_EQ(tw.settings().GetInt("StartsRequiered", -99), 400);
     ASSERT_TRUE(Gm()->RatingUI);
     EXPECT_TRUE(Gm()->RatingUI->ActiveInHierarchy());

@@ -31,9 +31,9 @@ struct Ticker : Component {
 }  // namespace
 
 TEST(Engine, HooksRunInOrderAndDestroyIsDeferred) {
+    std::vector<std::string> log;  // outlives the world, whose end runs removal hooks
     TestWorld tw(false);
     World& w = tw.world();
-    std::vector<std::string> log;
     GameObject* a = w.Instantiate([&](World& wd) {
         GameObject* o = wd.CreateObject("A");
         o->AddComponent<Probe>(&log, "a");
@@ -51,9 +51,9 @@ TEST(Engine, HooksRunInOrderAndDestroyIsDeferred) {
 }
 
 TEST(Engine, SceneLoadRemovesAllButSurvivorsAndFindsOldestFirst) {
+    std::vector<std::string> log;  // outlives the world, whose end runs removal hooks
     TestWorld tw(false);
     World& w = tw.world();
-    std::vector<std::string> log;
     w.RegisterScene({0, "One", [&](World& wd) {
                          GameObject* o = wd.CreateObject("Tagged");
                          o->tag = "T";
@@ -117,9 +117,9 @@ TEST(Engine, BodiesFallUnderGravity) {
 }
 
 TEST(Engine, HiddenObjectsWakeWhenFirstShown) {
+    std::vector<std::string> log;  // outlives the world, whose end runs removal hooks
     TestWorld tw(false);
     World& w = tw.world();
-    std::vector<std::string> log;
     GameObject* o = w.Instantiate([&](World& wd) {
         GameObject* x = wd.CreateObject("Hidden");
         x->AddComponent<Probe>(&log, "h");

@@ -72,9 +72,10 @@ bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::st
         if (a.empty() || !ParseNumber(b, v) || v < 0 || !extra.empty()) return error = "hold takes a name and seconds", false;
         GameObject* o = Named(a, error);
         if (!o) return false;
+        std::weak_ptr<GameObject> held = o->weak_from_this();  // a hold may change the scene
         w.PressObject(o);
         RunFrames(int(std::lround(v / dt_)));
-        w.ReleaseObject(o, true);
+        if (auto still = held.lock(); still && !still->Destroyed()) w.ReleaseObject(still.get(), true);
         Frame();
     } else if (cmd == "tap") {
         if (!noArgs()) return false;

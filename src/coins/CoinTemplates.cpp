@@ -47,13 +47,13 @@ Template MakeWingCoinTemplate() {
         o->tag = "WC";
         o->localPosition = {-3, 0, 0};
         auto* coin = o->AddComponent<SpriteRenderer>();
-        coin->size = {0.62f, 0.62f};
+        coin->size = {0.8f, 0.8f};
         coin->sortingOrder = 31;
         auto* wings = o->AddComponent<SpriteRenderer>();
         wings->sprite = "coins/wings.svg";
-        wings->size = {1.2f, 0.8f};
+        wings->size = {1.3f, 0.87f};
         wings->sortingOrder = 30;
-        o->AddComponent<Collider2D>()->size = {1.2f, 0.8f};
+        o->AddComponent<Collider2D>()->size = {1.3f, 0.87f};
         o->AddComponent<::WingCoin>();
         return o;
     };

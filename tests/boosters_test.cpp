@@ -230,8 +230,8 @@ TEST(AdsAwards, EachPlacementGrantsItsBoosterAndReportsOnce) {
         } else if (c.placement == "BestCoin") {
             EXPECT_TRUE(B::isBCash);
             EXPECT_TRUE(G::isBestCoin);
-            EXPECT_EQ(G::BestCoin, CoinsManager::GetBestUnlockedCoin());
-            EXPECT_NE(G::BestCoin, nullptr);
+            EXPECT_EQ(G::BestCoin.get(), CoinsManager::GetBestUnlockedCoin());
+            EXPECT_NE(G::BestCoin.get(), nullptr);
         } else {
             EXPECT_EQ(G::Coins, before + 1400);
             EXPECT_EQ(s.GetString("Coins", ""), bigint::ToText(before + 1400));

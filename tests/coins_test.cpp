@@ -416,7 +416,7 @@ TEST(CoinsSelection, EveryCoinOfATapIsTheBestCoinWhileThatBoosterRuns) {
     ASSERT_TRUE(tw.Click("Block"));
     const auto coins = LiveCoins(tw.world());
     ASSERT_EQ(coins.size(), 6u);
-    for (GameObject* c : coins) EXPECT_EQ(c->GetComponent<CoinBehaviour>()->MyCoinBase.get(), G::BestCoin);
+    for (GameObject* c : coins) EXPECT_EQ(c->GetComponent<CoinBehaviour>()->MyCoinBase.get(), G::BestCoin.get());
 }
 
 // ------------------------------------------------------------------ flight and crediting

@@ -236,7 +236,7 @@ BigInteger CoinsManager::CreateOfflineCash() {
 }
 
 CoinBaseRuntime* CoinsManager::KindForNewCoin() {
-    if (GameManager::isBestCoin && GameManager::BestCoin) return GameManager::BestCoin;
+    if (GameManager::isBestCoin && GameManager::BestCoin) return GameManager::BestCoin.get();
     return CreateRandomCoin();
 }
 

@@ -21,13 +21,13 @@
 //   offline/GameManagerOffline.cpp doubled offline payout
 #include <string>
 
+#include "coins/CoinKindRef.h"
 #include "platform/BigInt.h"
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
 
-struct CoinBaseRuntime;
 class Label;
 class Image;
 class AudioSource;
@@ -48,7 +48,8 @@ public:
     static inline float WCMayhemTime = 0;
     static inline float TimeLeftOnWCMayhem = 0;
     static inline float TimeLeftOnBC = 0;
-    static inline CoinBaseRuntime* BestCoin = nullptr;  // shared catalogue entry (or none)
+    // The entry is kept alive, so a prestige that rebuilds the catalogue leaves it valid.
+    static inline CoinKindRef BestCoin;
     static inline bool isBestCoin = false;
 
     // ---- offline earnings ----

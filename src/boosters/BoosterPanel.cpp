@@ -48,7 +48,9 @@ RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& spec, GameM
                                 t.panelDark, 30);
     ui::Picture(w, row, "Icon", ui::At(105, 115, 160, 160), spec.icon);
     ui::Text(w, row, "Title", ui::At(400, 60, 400, 70), spec.title, 50, t.accent, TextAlign::Left);
-    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), spec.description, 32, t.text, TextAlign::Left);
+    // Light text: the rows are the theme's dark panel colour.
+    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), spec.description, 32, Color(1, 0.97f, 0.9f),
+             TextAlign::Left);
     RowWidgets r;
     r.button = AdButton(w, row, spec, gm)->gameObject();
     if (!timed) return r;

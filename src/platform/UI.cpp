@@ -49,6 +49,8 @@ void Label::Draw(DrawContext& ctx) const {
     c.align = align;
     c.bold = bold;
     c.textOutline = outline;
+    // A dark outline only helps light text; around dark text it smears the letters.
+    if (0.299f * color.r + 0.587f * color.g + 0.114f * color.b < 0.45f) c.textOutline.a = 0;
     c.clip = ctx.clip;
     ctx.list.commands.push_back(std::move(c));
 }

@@ -62,15 +62,17 @@ void World::EndBatch() {
 }
 
 void World::RunPendingAwakes() {
-    // Creation hooks run in creation order once the batch is wired up.
-    std::vector<GameObject*> fresh;
-    for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (!c->awoken_ && !c->removed_ && o->ActiveInHierarchy()) {
-                fresh.push_back(o.get());
-                break;
-            }
-    for (GameObject* o : fresh)
+    // Creation hooks run in creation order once the batch is wired up. Only objects that
+    // got components during the batch can hold sleeping ones.
+    std::vector<std::weak_ptr<GameObject>> noted = std::move(batchTouched_);
+    batchTouched_.clear();
+    std::vector<std::shared_ptr<GameObject>> fresh;
+    for (auto& wp : noted)
+        if (auto o = wp.lock())
+            if (!o->destroyed_ && o->ActiveInHierarchy()) fresh.push_back(std::move(o));
+    std::sort(fresh.begin(), fresh.end(), [](auto& a, auto& b) { return a->Serial() < b->Serial(); });
+    fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+    for (auto& o : fresh)
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
             if (!c->awoken_ && !c->removed_ && !o->destroyed_ && o->ActiveInHierarchy()) RunAwake(c);

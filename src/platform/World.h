@@ -131,6 +131,7 @@ public:
     void RemoveRoutines(Component* owner);
     void RunAwake(Component* c);
     bool InBatch() const { return batchDepth_ > 0; }
+    void NoteDeferredAwake(GameObject* o) { batchTouched_.push_back(o->weak_from_this()); }
 
 private:
     struct RoutineEntry {
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<Tweens> tweens_;
     std::vector<Component*> pendingComponentRemovals_;
     int batchDepth_ = 0;
+    std::vector<std::weak_ptr<GameObject>> batchTouched_;
     std::vector<InputEvent> input_;
     bool backHeld_ = false, backOneFrame_ = false, backThisFrame_ = false;
     bool paused_ = false;

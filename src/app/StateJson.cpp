@@ -7,9 +7,9 @@
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
-#include "platform/UI.h"
 #include "offline/OfflineManager.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/UI.h"
 #include "shop/PrestigeManager.h"
 
 using nlohmann::json;
@@ -104,7 +104,6 @@ json GameStateJson(World& w) {
         }
         j["AllCoins"] = coins;
     }
-    // ---- idle mode: the roster and the production timers ----
     // ---- offline menu and reminders ----
     {
         OfflineManager* om = OfflineManager::Instance();
@@ -115,6 +114,7 @@ json GameStateJson(World& w) {
                 pending.push_back({{"title", e.notification.Title}, {"fire", e.notification.FireTime.ToIso8601()}});
         j["notifications"] = pending;
     }
+    // ---- idle mode: the roster and the production timers ----
     if (GameObject* idle = w.FindWithTag("Idle"))
         if (auto* im = idle->GetComponent<IdleManager>()) {
             j["MiniGame"] = im->MiniGame;

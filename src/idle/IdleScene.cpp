@@ -166,15 +166,10 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
     const ThemeColors& t = CurrentTheme();
     Color shade = t.panelDark;
     shade.a = 0.6f;
-    GameObject* view = ui::Panel(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade, 28);
+    auto [view, sv, content] =
+        ui::MakeScrollList(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade,
+                           {kListWidth, kContentTopPadding}, 28);
     view->tag = "SVH";
-    auto* sv = view->AddComponent<ScrollView>();
-    UIRect cr;
-    cr.anchor = {0.5f, 0};
-    cr.pivot = {0.5f, 0};
-    cr.size = {kListWidth, kContentTopPadding};
-    GameObject* content = w.CreateUIObject("Content", view, cr);
-    sv->content = content;
     auto* h = view->AddComponent<ScrollViewHandler>();
     h->scrollView = sv;
     h->ScrollContent = content;

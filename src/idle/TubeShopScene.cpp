@@ -83,14 +83,9 @@ void BuildTubeShopScene(World& w) {
     ui::Picture(w, canvas, "CoinIcon", ui::At(300, 190, 80, 80), "ui/coin_icon.svg");
     sm->Money = ui::Text(w, canvas, "Money", ui::At(600, 190, 500, 100), "0", 80);
 
-    GameObject* view = ui::Panel(w, canvas, "OfferList", ui::At(540, 1080, 820, 1560), t.panelDark, 32);
-    auto* sv = view->AddComponent<ScrollView>();
-    UIRect cr;
-    cr.anchor = {0.5f, 0};
-    cr.pivot = {0.5f, 0};
-    cr.size = {kContentWidth, kBaseContentHeight};
-    GameObject* content = w.CreateUIObject("Content", view, cr);
-    sv->content = content;
+    GameObject* content = ui::MakeScrollList(w, canvas, "OfferList", ui::At(540, 1080, 820, 1560), t.panelDark,
+                                             {kContentWidth, kBaseContentHeight})
+                              .content;
     sm->ScrollContent = content;
     for (int i = 0; i < 7; ++i) {
         GameObject* row = Row(w, content, sm, i);

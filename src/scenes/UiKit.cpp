@@ -83,6 +83,19 @@ Label* Caption(Button* b) {
     return nullptr;
 }
 
+ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill,
+                          Vec2 contentSize, float radius) {
+    GameObject* view = Panel(w, parent, name, r, fill, radius);
+    auto* sv = view->AddComponent<ScrollView>();
+    UIRect cr;
+    cr.anchor = {0.5f, 0};
+    cr.pivot = {0.5f, 0};
+    cr.size = contentSize;
+    GameObject* content = w.CreateUIObject("Content", view, cr);
+    sv->content = content;
+    return {view, sv, content};
+}
+
 GameObject* Dialog(World& w, GameObject* parent, const std::string& name, Vec2 size, Color windowColor,
                    GameObject** window) {
     GameObject* backdrop = Panel(w, parent, name, Fill(), Color(0, 0, 0, 0.55f), 0);

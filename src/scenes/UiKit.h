@@ -35,6 +35,16 @@ Button* MakeButton(World& w, GameObject* parent, const std::string& name, UIRect
 /// The caption label of a button made by MakeButton (nullptr if none).
 Label* Caption(Button* b);
 
+/// A vertical scroll list: a rounded panel (the viewport, carrying the ScrollView) whose
+/// child "Content" is anchored to the viewport's top and sized `contentSize`.
+struct ScrollList {
+    GameObject* viewport;
+    ScrollView* scroll;
+    GameObject* content;
+};
+ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill,
+                          Vec2 contentSize, float radius = 32);
+
 /// A dimmed full-screen backdrop with a centred window panel; returns the backdrop
 /// (show or hide it as a whole). `window` receives the window panel.
 GameObject* Dialog(World& w, GameObject* parent, const std::string& name, Vec2 size, Color windowColor,

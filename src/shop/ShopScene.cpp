@@ -221,15 +221,8 @@ void BuildShopScene(World& w) {
     GameObject* canvas = ui::MakeCanvas(w, "ShopCanvas", 0);
 
     // The list.
-    GameObject* viewport = ui::Panel(w, canvas, "ShopScroll", ui::At(540, 1085, 1000, 1630), Color(0, 0, 0, 0.18f), 40);
-    auto* scroll = viewport->AddComponent<ScrollView>();
-    UIRect cr;
-    cr.anchor = {0.5f, 0};
-    cr.pivot = {0.5f, 0};
-    cr.position = {0, 0};
-    cr.size = {kContentWidth, kLevelZeroHeight};
-    GameObject* content = w.CreateUIObject("Content", viewport, cr);
-    scroll->content = content;
+    auto [viewport, scroll, content] = ui::MakeScrollList(w, canvas, "ShopScroll", ui::At(540, 1085, 1000, 1630),
+                                                          Color(0, 0, 0, 0.18f), {kContentWidth, kLevelZeroHeight}, 40);
     shop->scrollRect = scroll;
     shop->ScrollContent = content;
 

@@ -172,6 +172,10 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
     view->tag = "SVH";
     auto* h = view->AddComponent<ScrollViewHandler>();
     h->scrollView = sv;
+    Label* hint = ui::Text(w, view, "EmptyHint", ui::At(kListWidth / 2, 300, kListWidth - 40, 300),
+                           "No mini games yet.\nBuy one in the\nMini Games shop!", 44, Color(1, 1, 1));
+    hint->gameObject()->SetActive(false);
+    h->EmptyHint = hint->gameObject();
     h->ScrollContent = content;
     h->MiniGame1 = TileTemplate(1);
     h->MiniGame2 = TileTemplate(2);

@@ -16,6 +16,7 @@ void ScrollViewHandler::Start() {
     }
     // Every entry takes its place, also one that got no tile, so indexes stay aligned.
     if (GameObject* c = ScrollContent.get()) c->rect.size.y += float(n) * kTileHeight;
+    if (GameObject* hint = EmptyHint.get()) hint->SetActive(n == 0);
     SetScrollHeightForUpgrade();
 }
 

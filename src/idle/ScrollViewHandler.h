@@ -19,6 +19,8 @@ public:
     /// Tile templates of the six kinds.
     Template MiniGame1, MiniGame2, MiniGame3, MiniGame4, MiniGame5, MiniGame6;
     Ref<IdleManager> IdleManger;
+    /// Shown while the roster is empty: tells a new player where mini games come from.
+    Ref<GameObject> EmptyHint;
 
     /// In-memory copies of the settings "scrollHeight" and "didUpgrade".
     static inline float scrollHeight = 0;

@@ -58,8 +58,9 @@ int RunWindowedGame(const AppOptions& o) {
         backend.PumpEvents(world, quitNow);
         if (quitNow) quit = true;
         pacer.SetTargetFrameRate(world.platform().targetFrameRate);
-        // In the background the game is suspended, as on a phone: no frames run.
-        if (!backend.Paused() || quit) {
+        // In the background the game is suspended, as on a phone: no frames run, except
+        // the one that delivers the going-away event (and records its moment).
+        if (!backend.Paused() || !world.Paused() || quit) {
             world.Step(float(dt));
             if (auto* ads = host.ads()) ads->Tick(float(dt));
             if (auto* n = host.notifications()) n->Tick();

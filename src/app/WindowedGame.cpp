@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/sdl/SdlBackend.h"
 
 int RunWindowedGame(const AppOptions& o) {
+    const auto launched = std::chrono::steady_clock::now();
     // The data folder is checked before any window opens.
     std::string dataDir = o.dataDir.empty() ? GameHost::DefaultDataDir() : o.dataDir;
     std::error_code ec;
@@ -66,6 +68,10 @@ int RunWindowedGame(const AppOptions& o) {
             if (auto* n = host.notifications()) n->Tick();
             world.BuildDrawList(list);
             backend.Render(list);
+            if (world.FrameCount() == 1) {
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+                Log::Info("First frame drawn " + std::to_string(ms.count()) + " ms after start");
+            }
         } else {
             SDL_Delay(30);
         }

@@ -25,16 +25,20 @@ void GameManager::CloaseRatingWithLater() {
     SaveAmmountForRatingUI();
 }
 
+// The browser or store app can take a moment to appear; a toast says something is happening.
 void GameManager::OpenPlayStorePage() {
     if (IOsServices* os = Os()) os->OpenURL("market://details?id=" + os->PackageId());
+    _ShowAndroidToastMessage("Opening the store page...");
 }
 
 void GameManager::OpenYoutube() {
     if (IOsServices* os = Os()) os->OpenURL(TAPVAULT_VIDEO_LINK);
+    _ShowAndroidToastMessage("Opening the video channel...");
 }
 
 void GameManager::OpenDiscord() {
     if (IOsServices* os = Os()) os->OpenURL(TAPVAULT_CHAT_LINK);
+    _ShowAndroidToastMessage("Opening the chat group...");
 }
 
 void GameManager::_ShowAndroidToastMessage(const std::string& message) {

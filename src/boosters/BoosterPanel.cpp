@@ -31,31 +31,31 @@ struct RowWidgets {
     GameObject* bar = nullptr;
 };
 
-Button* AdButton(World& w, GameObject* row, const RowSpec& spec, GameManager* gm) {
-    auto request = spec.request;
-    Button* b = ui::MakeButton(w, row, spec.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg",
+Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* gm) {
+    auto request = offer.request;
+    Button* b = ui::MakeButton(w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg",
                                [gm, request] { (gm->*request)(); }, "Watch ad", 42);
     auto* ads = b->gameObject()->AddComponent<AdsManager>();
-    ads->myPlacementId = spec.placement;
+    ads->myPlacementId = offer.placement;
     ads->button = b;
     ui::Picture(w, b->gameObject(), "AdBadge", ui::At(225, 20, 60, 60), "boosters/ad_badge.svg");
     return b;
 }
 
-RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& spec, GameManager* gm, bool timed) {
+RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& offer, GameManager* gm, bool timed) {
     const ThemeColors& t = CurrentTheme();
-    GameObject* row = ui::Panel(w, window, std::string("Row") + spec.placement, ui::At(480, y, kRowWidth, kRowHeight),
+    GameObject* row = ui::Panel(w, window, std::string("Row") + offer.placement, ui::At(480, y, kRowWidth, kRowHeight),
                                 t.panelDark, 30);
-    ui::Picture(w, row, "Icon", ui::At(105, 115, 160, 160), spec.icon);
-    ui::Text(w, row, "Title", ui::At(400, 60, 400, 70), spec.title, 50, t.accent, TextAlign::Left);
+    ui::Picture(w, row, "Icon", ui::At(105, 115, 160, 160), offer.icon);
+    ui::Text(w, row, "Title", ui::At(400, 60, 400, 70), offer.title, 50, t.accent, TextAlign::Left);
     // Light text: the rows are the theme's dark panel colour.
-    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), spec.description, 32, Color(1, 0.97f, 0.9f),
+    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), offer.description, 32, Color(1, 0.97f, 0.9f),
              TextAlign::Left);
     RowWidgets r;
-    r.button = AdButton(w, row, spec, gm)->gameObject();
+    r.button = AdButton(w, row, offer, gm)->gameObject();
     if (!timed) return r;
 
-    const std::string base = spec.button;
+    const std::string base = offer.button;
     r.progress = ui::Panel(w, row, "Progress", ui::At(520, 185, 740, 76), Color(0, 0, 0, 0.45f), 20);
     UIRect barRect;
     barRect.anchor = {0, 0};

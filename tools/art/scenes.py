@@ -377,8 +377,8 @@ def stalactite(s, x, w, length, fill, out):
 
 def crystal_cluster(s, x, y, k, color, out="#120e1e", flip=False):
     glow_spot(s, x, y - 60 * k, 220 * k, CAVE["glow"] if color == CAVE["glow"] else color, 0.35)
-    spec = [(-34, 40, 150), (-8, 56, 230), (22, 44, 180), (46, 32, 110), (-60, 30, 90)]
-    for ang, w, length in spec:
+    rays = [(-34, 40, 150), (-8, 56, 230), (22, 44, 180), (46, 32, 110), (-60, 30, 90)]
+    for ang, w, length in rays:
         a = ang + (180 if flip else 0)
         crystal_prism(s, x, y, a, w * k, length * k, color if ang % 2 == 0 else tint(color, 0.25), out, 8)
 

@@ -336,3 +336,70 @@ TEST_F(CoreController, BestCoinClearsTheFrameAfterItsTimeRunsOut) {
     tw.Frames(1, 0.02f);
     EXPECT_FALSE(G::isBestCoin);
 }
+
+namespace {
+// Answers the once-a-second draw (0..99) from a list; other draws come from a seed.
+class ScriptedDraws : public IRandom {
+public:
+    std::vector<int> draws;
+    SeededRandom rest{3};
+    int Range(int a, int b) override {
+        if (a == 0 && b == 100 && !draws.empty()) {
+            int v = draws.front();
+            draws.erase(draws.begin());
+            return v;
+        }
+        return rest.Range(a, b);
+    }
+    float RangeFloat(float a, float b) override { return rest.RangeFloat(a, b); }
+};
+}  // namespace
+
+TEST_F(CoreController, WingedCoinDrawSpawnsBelowTheChanceOnly) {
+    tw.StartGame();
+    tw.Frames(1);
+    ScriptedDraws draws;
+    tw.world().platform().random = &draws;
+    G::WingCoinChance = 4;
+    struct Case {
+        int draw;
+        bool spawns;
+    } cases[] = {{0, true}, {3, true}, {4, false}, {99, false}};
+    for (auto& c : cases) {
+        draws.draws = {c.draw};
+        size_t before = tw.world().FindGameObjectsWithTag("WC").size();
+        G::timeLeft = 0.001f;
+        tw.Frames(1);
+        size_t after = tw.world().FindGameObjectsWithTag("WC").size();
+        EXPECT_EQ(after > before, c.spawns) << "draw " << c.draw;
+    }
+    tw.world().platform().random = &tw.random();
+}
+
+TEST_F(CoreController, WingedCoinBurstSpawnsEveryTenthOfASecondInTheMainSceneOnly) {
+    tw.StartGame();
+    tw.Frames(1);
+    G::WingCoinChance = 0;
+    G::TimeLeftOnWCMayhem = 10;
+    G::WCMayhemTime = 0.1f;
+    int spawned = 0;
+    size_t last = 0;
+    for (int i = 0; i < 660; ++i) {  // 11 s at 60 frames a second
+        tw.Frames(1);
+        size_t now = tw.world().FindGameObjectsWithTag("WC").size();
+        if (now > last) spawned += int(now - last);
+        last = now;
+    }
+    // One about every 0.1 s (each re-arm drops the overshoot, so a little fewer than 100).
+    EXPECT_GE(spawned, 85);
+    EXPECT_LE(spawned, 100);
+    EXPECT_LE(G::TimeLeftOnWCMayhem, 0);
+    // Away from the main scene the burst waits.
+    G::TimeLeftOnWCMayhem = 5;
+    Gm()->GotoShop();
+    tw.Frames(1);  // this frame still belongs to the main scene
+    float inShop = G::TimeLeftOnWCMayhem;
+    tw.Run(1.0f);
+    EXPECT_EQ(tw.world().ActiveSceneName(), "Shop");
+    EXPECT_FLOAT_EQ(G::TimeLeftOnWCMayhem, inShop);
+}

@@ -570,6 +570,19 @@ std::vector<DamagedCase> DamagedCoinStreams() {
   };
 }
 
+TEST(NrbfReader, ATinyStreamCannotExpandIntoAHugeArray) {
+  // A few bytes claim a million-element array filled by one run of nulls: the run is
+  // refused for being far longer than the stream could hold, before anything is sized.
+  NrbfWriter w;
+  w.WriteHeader(1);
+  w.WriteArraySingleObject(1, (1 << 20) - 1);
+  w.WriteObjectNullMultiple((1 << 20) - 1);
+  w.WriteMessageEnd();
+  auto read = nrbf::NrbfReader().Read(w.Bytes());
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error.find("nulls"), std::string::npos) << read.error;
+}
+
 TEST(CoinFileFormat, RejectsDamagedStreams) {
   for (const auto& damaged : DamagedCoinStreams()) {
     SCOPED_TRACE(damaged.name);

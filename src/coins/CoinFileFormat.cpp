@@ -131,12 +131,14 @@ DecodeResult<SaveObjectCoin> DecodeSaveObjectCoin(std::span<const uint8_t> bytes
   }
 
   SaveObjectCoin save;
-  save.CoinsData.resize(array->elements.size());
   std::string error;
+  // Each element is checked before it is kept: the array's length alone sizes nothing.
   for (size_t i = 0; i < array->elements.size(); ++i) {
-    if (!ReadCoin(array->elements[i], save.CoinsData[i], error)) {
+    Coin coin;
+    if (!ReadCoin(array->elements[i], coin, error)) {
       return Result::Malformed("coin " + std::to_string(i) + ": " + error);
     }
+    save.CoinsData.push_back(std::move(coin));
   }
   return Result::Ok(std::move(save));
 }

@@ -60,7 +60,6 @@ DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
   }
 
   SaveObject save;
-  save.MiniGameName.reserve(array->elements.size());
   for (size_t i = 0; i < array->elements.size(); ++i) {
     const std::string* text = array->elements[i].AsString();
     if (!text) {

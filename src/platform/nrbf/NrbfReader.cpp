@@ -177,6 +177,10 @@ class StreamParser {
     return true;
   }
 
+  static constexpr size_t kNullsPerStreamByte = 4;
+  static constexpr size_t kNullsAlwaysAllowed = 1024;
+  size_t nullsExpanded_ = 0;
+
   bool CountValues(size_t count) {
     if (count > limits_.maxTotalValues - totalValues_) return Fail("too many values in stream");
     totalValues_ += count;
@@ -638,6 +642,12 @@ class StreamParser {
         case Slot::Kind::Nulls:
           if (slot.nullCount > count - array.elements.size()) {
             return Fail("run of nulls past the end of the array");
+          }
+          // A run of nulls costs a few bytes in the stream however long it is, so its
+          // expansion is bounded by the stream's own size too, not only by the caps.
+          nullsExpanded_ += slot.nullCount;
+          if (nullsExpanded_ > kNullsPerStreamByte * bytes_.size() + kNullsAlwaysAllowed) {
+            return Fail("runs of nulls far longer than the stream could hold");
           }
           array.elements.resize(array.elements.size() + slot.nullCount);
           break;

@@ -7,6 +7,7 @@
 
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
+#include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
 #include "platform/Audio.h"
@@ -402,4 +403,22 @@ TEST_F(CoreController, WingedCoinBurstSpawnsEveryTenthOfASecondInTheMainSceneOnl
     tw.Run(1.0f);
     EXPECT_EQ(tw.world().ActiveSceneName(), "Shop");
     EXPECT_FLOAT_EQ(G::TimeLeftOnWCMayhem, inShop);
+}
+
+TEST(CoreOldSave, AFailedMoveKeepsTheOldSaveForTheNextStart) {
+    TestWorld tw;
+    tw.settings().SetString("SilverWorth", "4242");
+    tw.world().Instantiate([](World& w) {
+        GameObject* o = w.CreateObject("GameManager");
+        o->tag = "GameController";
+        o->AddComponent<CoinsManager>()->CoinsData = "{ this is not json";
+        o->AddComponent<GameManager>();
+        return o;
+    });
+    EXPECT_TRUE(tw.settings().HasKey("SilverWorth"));  // nothing was moved, so nothing is forgotten
+    tw.Restart();
+    tw.StartGame();  // now with the real definitions
+    EXPECT_FALSE(tw.settings().HasKey("SilverWorth"));
+    ASSERT_TRUE(CoinsManager::Find("Silver"));
+    EXPECT_EQ(CoinsManager::Find("Silver")->Worth, 4242);
 }

@@ -196,11 +196,12 @@ void CoinsManager::ConvertToSaveData() {
 
 void CoinsManager::SaveAllCoinData() {
     ConvertToSaveData();
+    lastSaveOk_ = false;
     if (usingStandIn_) {
         Log::Error("The coin catalogue is the built-in stand-in; not writing it over " + SavingCoinsData::FilePath());
         return;
     }
-    SavingCoinsData::SavedCoinsData(UnconvertedCoinData);
+    lastSaveOk_ = SavingCoinsData::SavedCoinsData(UnconvertedCoinData);
 }
 
 void CoinsManager::LoadAllCoinData() {

@@ -37,6 +37,8 @@ public:
     void ConvertToRuntimeData();
     void ConvertToSaveData();
     void SaveAllCoinData();
+    /// Whether the last SaveAllCoinData reached the file.
+    static bool LastSaveSucceeded() { return lastSaveOk_; }
     void LoadAllCoinData();
 
     // Selection
@@ -57,5 +59,6 @@ public:
     static void ResetClassState();
 
 private:
+    static inline bool lastSaveOk_ = false;
     static inline bool usingStandIn_ = false;
 };

@@ -97,6 +97,7 @@ void MoveChance(const SettingsStore& s, const char* key, int32_t& field) {
 }  // namespace
 
 void GameManager::DetectOldGameData() {
+    oldSaveMoved_ = false;
     SettingsStore* store = world().platform().settings;
     CoinsManager* catalogue = gameObject()->GetComponent<CoinsManager>();
     if (!catalogue) catalogue = CoinsManager::OnController();
@@ -133,5 +134,9 @@ void GameManager::DetectOldGameData() {
     std::reverse(coins.begin(), coins.end());
     catalogue->ConvertToRuntimeData();
     catalogue->SaveAllCoinData();
-    Log::Info("Moved the old save into the coin catalogue (" + std::to_string(kinds) + " kinds)");
+    oldSaveMoved_ = CoinsManager::LastSaveSucceeded();
+    if (oldSaveMoved_)
+        Log::Info("Moved the old save into the coin catalogue (" + std::to_string(kinds) + " kinds)");
+    else
+        Log::Error("The old save could not be written to the coin file; it stays in the settings for the next start");
 }

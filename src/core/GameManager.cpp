@@ -85,7 +85,7 @@ void GameManager::Awake() {
     if (!CoinsManager::AllCoins) {
         if (p.settings->HasKey("SilverWorth")) {
             DetectOldGameData();
-            p.settings->DeleteKey("SilverWorth");
+            if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
         } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {
             cm->InitializeCoins();
         }

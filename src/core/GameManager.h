@@ -195,4 +195,7 @@ public:
 
 private:
     void PlayEffect(const std::string& clip);
+    // Set by DetectOldGameData once the old save reached the coin file; until then the
+    // old keys (and their marker "SilverWorth") stay, so a failed start loses nothing.
+    bool oldSaveMoved_ = false;
 };

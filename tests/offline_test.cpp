@@ -479,3 +479,25 @@ TEST(OfflineEndToEnd, HeadlessScriptCollectsTwiceAfterAnAd) {
     EXPECT_EQ(end["WasOfflineWithAd"], false);
     EXPECT_EQ(end["notifications"].size(), 0u);
 }
+
+TEST(RemindersFile, ADamagedFileIsKeptAsideAndTheGameGoesOn) {
+    const char* damaged[] = {
+        "garbage",
+        R"({"nextId":"x","notifications":[]})",
+        R"({"notifications":[{"id":1,"fireTicks":5,"title":null}]})",
+        R"({"notifications":[{"id":1,"fireTicks":5,"shown":"yes"}]})",
+        R"({"notifications":[{"id":1,"fireTicks":5,"channel":7}]})",
+    };
+    for (const char* text : damaged) {
+        TestWorld tw(false);
+        { std::ofstream(tw.dataDir() + "/notifications.json") << text; }
+        LogCapture log;
+        DesktopNotifications notes(tw.dataDir(), [&tw] { return tw.clock().Now(); });
+        EXPECT_TRUE(notes.Pending().empty()) << text;
+        EXPECT_TRUE(log.Contains("cannot be used")) << text;
+        int aside = 0;
+        for (auto& e : std::filesystem::directory_iterator(tw.dataDir()))
+            aside += e.path().filename().string().rfind("notifications.json.damaged-", 0) == 0;
+        EXPECT_EQ(aside, 1) << text;
+    }
+}

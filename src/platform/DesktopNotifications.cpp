@@ -35,9 +35,12 @@ void DesktopNotifications::Load() {
     }
     json j = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     std::vector<Entry> loaded;
+    int nextId = 1;
     bool ok = j.is_object() && j.contains("notifications") && j["notifications"].is_array();
-    if (ok) {
-        for (const json& e : j["notifications"]) {
+    // A field of the wrong type makes the reader throw: such a file is damaged like any other.
+    try {
+        if (ok) nextId = j.value("nextId", 1);
+        for (const json& e : ok ? j["notifications"] : json::array()) {
             if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("fireTicks") ||
                 !e["fireTicks"].is_number_integer()) {
                 ok = false;
@@ -54,13 +57,18 @@ void DesktopNotifications::Load() {
             x.shown = e.value("shown", false);
             loaded.push_back(std::move(x));
         }
+    } catch (const json::exception&) {
+        ok = false;
     }
     if (!ok) {
-        MoveAside(path, "not a notifications list");
+        auto aside = MoveAside(path, "not a notifications list");
+        Log::Error("The reminders file " + path + " cannot be used; " +
+                   (aside ? "kept as " + *aside : std::string("it could not be moved aside")) +
+                   "; starting with no scheduled reminders");
         return;
     }
     entries_ = std::move(loaded);
-    nextId_ = j.value("nextId", 1);
+    nextId_ = nextId;
     for (auto& e : entries_)
         if (e.id >= nextId_) nextId_ = e.id + 1;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <sqlite3.h>
+
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
 #include "coins/CoinsManager.h"
@@ -421,4 +423,26 @@ TEST(CoreOldSave, AFailedMoveKeepsTheOldSaveForTheNextStart) {
     EXPECT_FALSE(tw.settings().HasKey("SilverWorth"));
     ASSERT_TRUE(CoinsManager::Find("Silver"));
     EXPECT_EQ(CoinsManager::Find("Silver")->Worth, 4242);
+}
+
+TEST(CoreSettingsStore, OddRowsAndWrongTypesDoNotStopTheGame) {
+    TestWorld tw(false);
+    std::string path = tw.dataDir() + "/odd.sqlite3";
+    {
+        SettingsStore s;
+        ASSERT_TRUE(s.Open(path));
+        s.SetInt("Coins", 5000);  // a number where the game keeps text
+        s.Commit();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs(key, type, value) VALUES(NULL, 'string', 'x');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture log;
+    SettingsStore s;
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_EQ(s.GetString("Coins", "0"), "0");
+    EXPECT_TRUE(log.Contains("without a key"));
+    EXPECT_TRUE(log.Contains("\"Coins\" is not stored as text"));
 }

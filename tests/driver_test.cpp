@@ -62,6 +62,8 @@ TEST_F(Driver, BadScriptLinesStopWithTheirLineNumber) {
         {"wait soon\n", "line 1"},
         {"\n\nclock 3\n", "line 3"},
         {"ad finish\n", "no ad"},
+        {"frames 1e12\n", "line 1"},
+        {"wait 1e300\n", "line 1"},
     };
     for (auto& c : cases) {
         auto r = RunDriver(Dir(), c.script);
@@ -113,4 +115,17 @@ TEST_F(Driver, ScreenshotOfTheMainSceneIsNotBlank) {
             colours.insert(static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] & 0xf0f0f0f0u);
     SDL_FreeSurface(s);
     EXPECT_GT(colours.size(), 20u);
+}
+
+TEST_F(Driver, AnAdCoversTheGameSoNothingEarnedMeanwhileIsLost) {
+    // A coin in the air when the ad starts: the game waits under the ad, like on a phone,
+    // and the coin lands and is credited after it.
+    auto r = RunDriver(Dir(), "tap\nclick SetBoosterMenu.true\nclick StartDoubleCoinAd\nwait 3\ndump\nad finish\nwait 3\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto during = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
+    EXPECT_EQ(during["Coins"], "0");
+    EXPECT_EQ(during["live"]["coins"], 1);
+    auto end = r.Last();
+    EXPECT_EQ(end["Coins"], "1");
+    EXPECT_EQ(end["CoinsAmmount"], "2");
 }

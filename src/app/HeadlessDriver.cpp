@@ -13,6 +13,13 @@ HeadlessDriver::HeadlessDriver(GameHost& host, float dt, Screenshot shot) : host
 
 void HeadlessDriver::Frame() {
     World& w = host_.world();
+    // In the background the game is suspended, as on a phone: only the clock moves.
+    if (w.Paused()) {
+        if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
+        return;
+    }
+    // An ad covers the game like on a phone: the game waits until it closes.
+    w.SetSuspended(host_.ads() && host_.ads()->Showing());
     w.Step(dt_);
     // The headless clock moves with game time.
     if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
@@ -56,20 +63,24 @@ bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::st
     };
     double v = 0;
     if (cmd == "frames") {
-        if (!ParseNumber(a, v) || v < 0 || v != std::floor(v) || !b.empty()) return error = "frames takes a whole number", false;
+        if (!ParseNumber(a, v) || v < 0 || v > 1e8 || v != std::floor(v) || !b.empty())
+            return error = "frames takes a whole number (at most 100000000)", false;
         RunFrames(int(v));
     } else if (cmd == "wait") {
-        if (!ParseNumber(a, v) || v < 0 || !b.empty()) return error = "wait takes a number of seconds", false;
+        if (!ParseNumber(a, v) || v < 0 || v / dt_ > 1e8 || !b.empty())
+            return error = "wait takes a number of seconds (at most 1e8 frames)", false;
         RunFrames(int(std::lround(v / dt_)));
     } else if (cmd == "click" || cmd == "press" || cmd == "release") {
         if (a.empty() || !b.empty()) return error = cmd + " takes one object name", false;
         GameObject* o = Named(a, error);
         if (!o) return false;
+        // A release on the object that was pressed is a click, as with a finger.
         if (cmd != "release") w.PressObject(o);
-        if (cmd != "press") w.ReleaseObject(o, cmd == "click");
+        if (cmd != "press") w.ReleaseObject(o, true);
         Frame();
     } else if (cmd == "hold") {
-        if (a.empty() || !ParseNumber(b, v) || v < 0 || !extra.empty()) return error = "hold takes a name and seconds", false;
+        if (a.empty() || !ParseNumber(b, v) || v < 0 || v / dt_ > 1e8 || !extra.empty())
+            return error = "hold takes a name and seconds", false;
         GameObject* o = Named(a, error);
         if (!o) return false;
         std::weak_ptr<GameObject> held = o->weak_from_this();  // a hold may change the scene
@@ -97,8 +108,9 @@ bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::st
         Frame();
     } else if (cmd == "pause" || cmd == "resume") {
         if (!noArgs()) return false;
-        w.SendApplicationPause(cmd == "pause");
-        Frame();
+        const bool pause = cmd == "pause";
+        if (w.Paused() != pause) w.SendApplicationPause(pause);
+        Frame();  // after a return this is the first frame back
     } else if (cmd == "clock") {
         if (a.size() < 2 || (a[0] != '+' && a[0] != '-') || !ParseNumber(a.substr(1), v) || !b.empty())
             return error = "clock takes +HOURS or -HOURS", false;

@@ -63,6 +63,8 @@ int RunWindowedGame(const AppOptions& o) {
         // In the background the game is suspended, as on a phone: no frames run, except
         // the one that delivers the going-away event (and records its moment).
         if (!backend.Paused() || !world.Paused() || quit) {
+            // An ad covers the game like on a phone: the game waits until it closes.
+            world.SetSuspended(host.ads() && host.ads()->Showing());
             world.Step(float(dt));
             if (auto* ads = host.ads()) ads->Tick(float(dt));
             if (auto* n = host.notifications()) n->Tick();

@@ -22,6 +22,7 @@ public:
 
     void Awake() override;
     void Update(float dt) override;
+    bool RunsWhileSuspended() const override { return true; }
 
     /// The message on screen ("" when none).
     const std::string& CurrentToast() const { return toast_; }

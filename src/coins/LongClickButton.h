@@ -25,6 +25,8 @@ public:
     void OnPointerUp() override;
     void OnPointerClick() override;
     bool HandlesPointer() const override { return true; }
+    // Only the release ends a hold: a finger drifting inside the shop's list must not cancel it.
+    bool KeepsPressWhileMoving() const override { return true; }
 
     void Reset();
     /// Bound in the scene to the press: a button that cannot act says so with the refusal tone.

@@ -24,6 +24,8 @@ public:
     virtual void Show(const std::string& placementId) = 0;
     /// Called once per frame (the desktop stand-in counts its video down here).
     virtual void Tick(float /*dt*/) {}
+    /// An ad covers the game: like a phone, the game is suspended until it closes.
+    virtual bool Showing() const { return false; }
     /// Scripted services (tests, headless driver): answer the ad being shown with this
     /// result. Returns false when no ad is pending.
     virtual bool AnswerPending(ShowResult /*result*/) { return false; }

@@ -27,6 +27,11 @@ public:
     /// UI components that take presses (buttons, scroll views) say so here, so a press
     /// on a picture inside a button reaches the button.
     virtual bool HandlesPointer() const { return false; }
+    /// A press on it stays a press even if the finger moves (long-press buttons inside
+    /// a scroll list): the list does not take it over as a drag.
+    virtual bool KeepsPressWhileMoving() const { return false; }
+    /// Runs its Update while the world is suspended (the overlay of an ad covering the game).
+    virtual bool RunsWhileSuspended() const { return false; }
     /// Renderers add their drawing here. Must not change state.
     virtual void Draw(DrawContext& /*ctx*/) const {}
 

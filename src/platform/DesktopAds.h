@@ -26,7 +26,7 @@ public:
     /// The overlay's close control: ends the video early (skipped).
     void Close();
 
-    bool Showing() const { return showing_; }
+    bool Showing() const override { return showing_; }
     const std::string& Placement() const { return placement_; }
     float SecondsLeft() const { return secondsLeft_; }
     float Seconds() const { return seconds_; }

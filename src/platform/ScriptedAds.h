@@ -19,6 +19,7 @@ public:
     bool AnswerPending(ShowResult result) override;
 
     const std::optional<std::string>& Pending() const { return pending_; }
+    bool Showing() const override { return pending_.has_value(); }
     const std::string& GameId() const { return gameId_; }
     int ShowCount() const { return shows_; }
     size_t ListenerCount() const { return listeners_.Count(); }

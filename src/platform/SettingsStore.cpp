@@ -47,13 +47,16 @@ bool SettingsStore::CreateSchema() {
 bool SettingsStore::Open(const std::string& path) {
     path_ = path;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-            CreateSchema() && LoadAll())
-            return true;
+        bool opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        // Another process holding the file a moment is not damage: wait for it.
+        if (opened) sqlite3_busy_timeout(db_, 3000);
+        if (opened && CreateSchema() && LoadAll()) return true;
         std::string why = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
-        if (attempt == 0 && std::filesystem::exists(path)) {
+        const bool damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        if (attempt == 0 && damaged && std::filesystem::exists(path)) {
             std::string aside = path + ".damaged-" + UtcStamp();
             std::error_code ec;
             std::filesystem::rename(path, aside, ec);
@@ -75,8 +78,14 @@ bool SettingsStore::LoadAll() {
     values_.clear();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const unsigned char* k = sqlite3_column_text(st, 0);
+        const unsigned char* ty = sqlite3_column_text(st, 1);
+        if (!k) {
+            Log::Warning("Settings store: skipped a row without a key");
+            continue;
+        }
+        std::string key = reinterpret_cast<const char*>(k);
+        std::string type = ty ? reinterpret_cast<const char*>(ty) : "string";
         if (type == "int")
             values_[key] = int32_t(sqlite3_column_int(st, 2));
         else if (type == "float")
@@ -105,10 +114,17 @@ void SettingsStore::DeleteAll() {
     dirty_ = true;
 }
 
+namespace {
+void WrongType(const std::string& key, const char* wanted) {
+    Log::Warning("Setting \"" + key + "\" is not stored as " + wanted + "; using the default");
+}
+}  // namespace
+
 std::string SettingsStore::GetString(const std::string& key, const std::string& def) const {
     auto it = values_.find(key);
     if (it == values_.end()) return def;
     if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    WrongType(key, "text");
     return def;
 }
 
@@ -116,6 +132,7 @@ int32_t SettingsStore::GetInt(const std::string& key, int32_t def) const {
     auto it = values_.find(key);
     if (it == values_.end()) return def;
     if (auto* v = std::get_if<int32_t>(&it->second)) return *v;
+    WrongType(key, "a whole number");
     return def;
 }
 
@@ -123,6 +140,7 @@ float SettingsStore::GetFloat(const std::string& key, float def) const {
     auto it = values_.find(key);
     if (it == values_.end()) return def;
     if (auto* v = std::get_if<float>(&it->second)) return *v;
+    WrongType(key, "a number");
     return def;
 }
 

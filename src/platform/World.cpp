@@ -196,6 +196,10 @@ void World::DoSceneLoad(int index) {
 // ---------------------------------------------------------------- frame
 
 void World::Step(float dt) {
+    if (suspended_) {
+        StepSuspended(dt);
+        return;
+    }
     dt_ = dt;
     time_ += dt;
     ++frame_;
@@ -225,6 +229,24 @@ void World::Step(float dt) {
         pendingScene_ = -1;
         DoSceneLoad(s);
     }
+    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
+}
+
+void World::StepSuspended(float dt) {
+    ++frame_;
+    dt_ = dt;
+    ProcessInput();
+    size_t n = objects_.size();
+    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->started_ && c->enabled && !c->removed_ && c->RunsWhileSuspended()) c->Update(dt);
+        }
+    }
+    if (platform_.http) platform_.http->Poll();
+    ProcessDestroys();
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
@@ -452,6 +474,7 @@ void World::ProcessInput() {
                 lastPos_ = e.pos;
                 auto sv = dragScroll_.lock();
                 if (!sv || sv->destroyed_) break;
+                if (!dragging_ && PressKeptWhileMoving()) break;
                 if (!dragging_ && std::abs(e.pos.y - pressPos_.y) > kDragThreshold) {
                     dragging_ = true;
                     dy = e.pos.y - pressPos_.y;
@@ -487,6 +510,14 @@ void World::ProcessInput() {
             }
         }
     }
+}
+
+bool World::PressKeptWhileMoving() const {
+    auto p = pressed_.lock();
+    if (!p || p->destroyed_) return false;
+    for (auto& c : p->components_)
+        if (!c->removed_ && c->KeepsPressWhileMoving()) return true;
+    return false;
 }
 
 void World::ScrollBy(GameObject* viewport, float dy) {

@@ -112,6 +112,10 @@ public:
     /// App background / foreground now (calls every component's OnApplicationPause).
     void SendApplicationPause(bool paused);
     bool Paused() const { return paused_; }
+    /// While suspended (an ad covers the game) a frame runs input and only the components
+    /// that ask for it: no game time passes, nothing moves, nothing is credited.
+    void SetSuspended(bool on) { suspended_ = on; }
+    bool Suspended() const { return suspended_; }
 
     // Direct pointer delivery to one object (the headless driver's press/release/click).
     void PressObject(GameObject* obj);
@@ -145,6 +149,7 @@ private:
     void EndBatch();
     void RunPendingAwakes();
     void RunStarts();
+    void StepSuspended(float dt);
     void ProcessInput();
     void RunRoutines(float dt);
     void StepBodies(float dt);
@@ -155,6 +160,7 @@ private:
     GameObject* HitTest(Vec2 p) const;
     GameObject* HitTestUI(GameObject* obj, Vec2 p, const ClipRect& clip) const;
     void ScrollBy(GameObject* target, float dy);
+    bool PressKeptWhileMoving() const;
 
     Platform platform_;
     std::vector<std::shared_ptr<GameObject>> objects_;
@@ -177,6 +183,7 @@ private:
     std::vector<InputEvent> input_;
     bool backHeld_ = false, backOneFrame_ = false, backThisFrame_ = false;
     bool paused_ = false;
+    bool suspended_ = false;
     float dt_ = 0;
     double time_ = 0;
     uint64_t frame_ = 0;

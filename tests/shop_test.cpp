@@ -950,3 +950,23 @@ TEST_F(ShopDriver, PrestigeTwiceEndsInTheDesert) {
 }
 
 }  // namespace
+
+TEST_F(PrestigeGame, AHoldSurvivesAFingerDriftingInsideTheList) {
+    StartAtLevel(0);
+    ShopManager* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    Kind("Galaxy").Chance = 2;
+    tw.Run(0.3f);  // the button notices and becomes usable
+    shop->scrollRect->normalizedPosition = {0, 0.9f};  // bring the prestige panel into view
+    GameObject* button = w().Find("CallPrestige.0");
+    ASSERT_NE(button, nullptr);
+    float cx, cy, bw, bh;
+    w().UIRectOf(button, cx, cy, bw, bh);
+    w().QueueInput({InputEvent::Kind::PointerDown, {cx, cy}});
+    tw.Frames(2);
+    w().QueueInput({InputEvent::Kind::PointerMove, {cx, cy + 40}});  // more than a drag's threshold
+    tw.Run(2.3f);
+    w().QueueInput({InputEvent::Kind::PointerUp, {cx, cy + 40}});
+    tw.Frames(3);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 1);
+}

@@ -228,6 +228,9 @@ void World::Step(float dt) {
         int s = pendingScene_;
         pendingScene_ = -1;
         DoSceneLoad(s);
+        // The new scene is drawn right after this frame: prepare it first, so its first
+        // picture shows its labels filled in and its layout for the level.
+        RunStarts();
     }
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }

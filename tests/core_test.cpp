@@ -446,3 +446,14 @@ TEST(CoreSettingsStore, OddRowsAndWrongTypesDoNotStopTheGame) {
     EXPECT_TRUE(log.Contains("without a key"));
     EXPECT_TRUE(log.Contains("\"Coins\" is not stored as text"));
 }
+
+TEST_F(CoreController, TheBackSoundOfALeftSceneIsNotCutOff) {
+    tw.StartGame();
+    tw.Frames(1);
+    Gm()->GotoShop();
+    tw.Frames(2);
+    ASSERT_TRUE(tw.Click("LeaveShop"));
+    tw.Frames(4);  // the new main scene's controller has replaced the old one by now
+    EXPECT_EQ(tw.world().FindGameObjectsWithTag("GameController").size(), 1u);
+    EXPECT_TRUE(tw.audio().AnyPlaying("back.wav"));
+}

@@ -20,8 +20,12 @@ int AudioSource::Channel() {
 
 void AudioSource::OnDestroy() {
     if (auto* d = Device(*this); d && channel_ >= 0) {
-        d->Stop(channel_);
-        d->CloseChannel(channel_);
+        if (!loop && d->IsPlaying(channel_)) {
+            d->ReleaseChannelWhenDone(channel_);  // let the effect finish
+        } else {
+            d->Stop(channel_);
+            d->CloseChannel(channel_);
+        }
     }
     channel_ = -1;
 }

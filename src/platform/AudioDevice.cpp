@@ -17,6 +17,12 @@ int SilentAudioDevice::OpenChannel() {
     return int(chans_.size() - 1);
 }
 
+void SilentAudioDevice::ReleaseChannelWhenDone(int c) {
+    if (c < 0 || size_t(c) >= chans_.size()) return;
+    if (!chans_[c].playing) chans_[c] = Chan{};
+    else chans_[c].releasing = true;
+}
+
 void SilentAudioDevice::CloseChannel(int c) {
     if (c >= 0 && size_t(c) < chans_.size()) chans_[c] = Chan{};
 }
@@ -93,6 +99,9 @@ void SilentAudioDevice::Tick(double dt) {
     for (auto& ch : chans_) {
         if (!ch.playing || ch.loop) continue;
         ch.left -= dt;
-        if (ch.left <= 0) ch.playing = false;
+        if (ch.left <= 0) {
+            ch.playing = false;
+            if (ch.releasing) ch = Chan{};
+        }
     }
 }

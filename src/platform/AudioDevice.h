@@ -10,6 +10,9 @@ public:
     /// Reserves a channel for one audio player.
     virtual int OpenChannel() = 0;
     virtual void CloseChannel(int channel) = 0;
+    /// Gives the channel back once its sound has finished (a player removed while its
+    /// effect still plays, like the back sound of a scene being left, is not cut off).
+    virtual void ReleaseChannelWhenDone(int channel) { CloseChannel(channel); }
     /// Plays the clip (asset path under assets/sounds, e.g. "tap.wav") from the start.
     virtual void Play(int channel, const std::string& clip, bool loop, float volume) = 0;
     virtual void Pause(int channel) = 0;
@@ -29,6 +32,7 @@ public:
     explicit SilentAudioDevice(std::string soundsDir = "") : dir_(std::move(soundsDir)) {}
     int OpenChannel() override;
     void CloseChannel(int channel) override;
+    void ReleaseChannelWhenDone(int channel) override;
     void Play(int channel, const std::string& clip, bool loop, float volume) override;
     void Pause(int channel) override;
     bool Resume(int channel) override;
@@ -38,11 +42,17 @@ public:
     void Tick(double dt) override;
     /// Clips started so far, in order (tests).
     const std::vector<std::string>& Started() const { return started_; }
+    /// Whether some channel is playing this clip now (tests).
+    bool AnyPlaying(const std::string& clip) const {
+        for (auto& c : chans_)
+            if (c.playing && c.clip == clip) return true;
+        return false;
+    }
 
 private:
     struct Chan {
         std::string clip;
-        bool loop = false, playing = false, paused = false, open = false;
+        bool loop = false, playing = false, paused = false, open = false, releasing = false;
         double left = 0;
     };
     std::string dir_;

@@ -26,6 +26,7 @@ bool SdlAudioDevice::Open() {
     bytesPerSample_ = int(SDL_AUDIO_BITSIZE(format) / 8);
     Mix_AllocateChannels(kInitialChannels);
     reserved_.assign(kInitialChannels, false);
+    releasing_.assign(kInitialChannels, false);
     open_ = true;
     return true;
 }
@@ -55,16 +56,25 @@ bool SdlAudioDevice::ValidChannel(int channel) const {
 
 int SdlAudioDevice::OpenChannel() {
     if (!open_) return silent_.OpenChannel();
+    for (size_t i = 0; i < reserved_.size(); ++i)
+        if (releasing_[i] && !Mix_Playing(int(i))) reserved_[i] = releasing_[i] = false;
     auto freeSlot = std::find(reserved_.begin(), reserved_.end(), false);
     if (freeSlot == reserved_.end()) {
         // More players than mixer channels: grow the mixer rather than share channels.
         size_t grown = reserved_.size() * 2;
         Mix_AllocateChannels(int(grown));
         reserved_.resize(grown, false);
+        releasing_.resize(grown, false);
         freeSlot = std::find(reserved_.begin(), reserved_.end(), false);
     }
     *freeSlot = true;
     return int(freeSlot - reserved_.begin());
+}
+
+void SdlAudioDevice::ReleaseChannelWhenDone(int channel) {
+    if (!open_) return silent_.ReleaseChannelWhenDone(channel);
+    if (!ValidChannel(channel) || IsMusic(channel)) return CloseChannel(channel);
+    releasing_[channel] = true;
 }
 
 void SdlAudioDevice::CloseChannel(int channel) {
@@ -73,6 +83,7 @@ void SdlAudioDevice::CloseChannel(int channel) {
     if (IsMusic(channel)) FreeMusic();
     Mix_HaltChannel(channel);
     reserved_[channel] = false;
+    releasing_[channel] = false;
 }
 
 Mix_Chunk* SdlAudioDevice::Chunk(const std::string& clip) {

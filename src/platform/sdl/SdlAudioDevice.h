@@ -28,6 +28,7 @@ public:
 
     int OpenChannel() override;
     void CloseChannel(int channel) override;
+    void ReleaseChannelWhenDone(int channel) override;
     void Play(int channel, const std::string& clip, bool loop, float volume) override;
     void Pause(int channel) override;
     bool Resume(int channel) override;
@@ -48,6 +49,7 @@ private:
     bool open_ = false;
     int frequency_ = 0, outputChannels_ = 0, bytesPerSample_ = 0;
     std::vector<bool> reserved_;
+    std::vector<bool> releasing_;  // reserved until the sound on it ends
     // A null entry remembers a clip that failed to load so it is not retried each play.
     std::unordered_map<std::string, std::unique_ptr<Mix_Chunk, ChunkFree>> chunks_;
     // A looping clip (the music) streams from its file instead of being decoded whole:

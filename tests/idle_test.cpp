@@ -1012,3 +1012,17 @@ dump
 }
 
 }  // namespace
+
+TEST(MiniGameShop, APurchaseWhoseFileCannotBeWrittenIsTakenBack) {
+    TestWorld tw;
+    StartMain(tw);
+    G::Coins = 100000;
+    Enter(tw, kMiniGameShop);
+    // A folder where the roster file should be: every write of the file fails.
+    fs::create_directories(RosterPath(tw) + "/blocked");
+    const BigInteger coins = G::Coins, price = G::MiniGameOnePrice;
+    ASSERT_TRUE(tw.Click("BuyMiniGameOne"));
+    EXPECT_EQ(G::Coins, coins);
+    EXPECT_EQ(G::MiniGameOnePrice, price);
+    EXPECT_TRUE(Idle().MiniGame.empty());
+}

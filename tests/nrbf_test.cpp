@@ -634,7 +634,7 @@ TEST(NrbfReader, EveryTruncationIsMalformed) {
   }
 }
 
-TEST(RosterFileFormat, RejectsWrongRootAndNullEntries) {
+TEST(RosterFileFormat, WrongRootIsToldApartAndEmptySlotsAreSkipped) {
   auto wrongRoot = DecodeSaveObject(EncodeSaveObjectCoin(TwoCoins()));
   EXPECT_EQ(wrongRoot.status, DecodeStatus::WrongRootClass) << wrongRoot.error;
 
@@ -648,8 +648,17 @@ TEST(RosterFileFormat, RejectsWrongRootAndNullEntries) {
     w.WriteMessageEnd();
   });
   auto decoded = DecodeSaveObject(nullEntry);
-  EXPECT_EQ(decoded.status, DecodeStatus::Malformed);
-  EXPECT_NE(decoded.error.find("MiniGameName[1] is null"), std::string::npos) << decoded.error;
+  ASSERT_EQ(decoded.status, DecodeStatus::Ok) << decoded.error;
+  EXPECT_EQ(decoded.value.MiniGameName, std::vector<std::string>{"MiniGame1"});
+
+  Bytes noArray = WithHeader(1, [](NrbfWriter& w) {
+    w.WriteBinaryLibrary(2, kSaveLibraryName);
+    w.WriteClassWithMembersAndTypes(1, "SaveObject", {}, 2);
+    w.WriteMessageEnd();
+  });
+  auto empty = DecodeSaveObject(noArray);
+  ASSERT_EQ(empty.status, DecodeStatus::Ok) << empty.error;
+  EXPECT_TRUE(empty.value.MiniGameName.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "idle/IdleSceneManager.h"
 
+#include "platform/Log.h"
+
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
 #include "idle/MiniGameUpgrader.h"
@@ -88,11 +90,21 @@ void IdleSceneManager::BuyUpgrade() {
     GameManager::Coins -= UpgradeMiniGamePrice;
     const std::string target = UpgradeTarget(MiniGameToUpgrade);
     MiniGameUpgrader* tile = currentUpgradeMiniGame.get();
-    if (im && tile && !target.empty() && tile->PlaceOfMinigame >= 0 &&
-        size_t(tile->PlaceOfMinigame) < im->MiniGame.size())
+    std::string before;
+    const bool replaced = im && tile && !target.empty() && tile->PlaceOfMinigame >= 0 &&
+                          size_t(tile->PlaceOfMinigame) < im->MiniGame.size();
+    if (replaced) {
+        before = im->MiniGame[size_t(tile->PlaceOfMinigame)];
         im->MiniGame[size_t(tile->PlaceOfMinigame)] = target;
+    }
     if (im) {
-        SavingMiniGames::SavedMiniGames(im->MiniGame);
+        if (!SavingMiniGames::SavedMiniGames(im->MiniGame)) {
+            // The upgrade could not be kept: undo it and give the price back, rather than
+            // charge for an upgrade the reload below would lose.
+            if (replaced) im->MiniGame[size_t(tile->PlaceOfMinigame)] = before;
+            GameManager::Coins += UpgradeMiniGamePrice;
+            Log::Error("The mini game upgrade was taken back: its file could not be written");
+        }
         im->LoadMiniGames();
     }
     world().LoadScene(2);

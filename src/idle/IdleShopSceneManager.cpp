@@ -1,5 +1,7 @@
 #include "idle/IdleShopSceneManager.h"
 
+#include "platform/Log.h"
+
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
 #include "idle/SavingMiniGames.h"
@@ -35,7 +37,15 @@ void IdleShopSceneManager::Buy(BigInteger& price, int growth, const char* kind) 
         G::Coins -= price;
         price *= growth;
         im->MiniGame.push_back(kind);
-        SavingMiniGames::SavedMiniGames(im->MiniGame);
+        if (!SavingMiniGames::SavedMiniGames(im->MiniGame)) {
+            // The mini game could not be kept: take the purchase back rather than charge
+            // for something the next load would not have.
+            im->MiniGame.pop_back();
+            price /= growth;
+            G::Coins += price;
+            Log::Error("The mini game purchase was taken back: its file could not be written");
+            return;
+        }
         im->SaveIdleVars();
     } else if (gm) {
         gm->PlayAudioCantBuy();

@@ -51,7 +51,8 @@ DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
     return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObject");
   }
   const nrbf::Value* names = root->Member("MiniGameName");
-  if (!names) return Result::Malformed("SaveObject has no member MiniGameName");
+  // A SaveObject without the array holds no mini games, like an empty one.
+  if (!names) return Result::Ok({});
   if (names->IsNull()) return Result::Ok({});
   const nrbf::ArrayObject* array = names->AsArray();
   if (!array || array->lengths.size() != 1) {
@@ -61,6 +62,8 @@ DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
 
   SaveObject save;
   for (size_t i = 0; i < array->elements.size(); ++i) {
+    // An empty slot holds no mini game; the others are kept rather than lost with it.
+    if (array->elements[i].IsNull()) continue;
     const std::string* text = array->elements[i].AsString();
     if (!text) {
       return Result::Malformed("MiniGameName[" + std::to_string(i) + "] is " +

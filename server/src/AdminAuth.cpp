@@ -1,5 +1,7 @@
 #include "AdminAuth.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <random>
 
@@ -61,7 +63,10 @@ AdminAuth::Verdict AdminAuth::check(const std::string& authorizationHeader, cons
     if (!token_) return Verdict::WrongCredentials;
     static const std::string kBearer = "Bearer ";
     if (!authorizationHeader.empty()) {
-        if (authorizationHeader.compare(0, kBearer.size(), kBearer) != 0) return Verdict::WrongCredentials;
+        // The scheme name is case-insensitive ("bearer" is as good as "Bearer").
+        if (authorizationHeader.size() < kBearer.size() ||
+            strncasecmp(authorizationHeader.c_str(), kBearer.c_str(), kBearer.size()) != 0)
+            return Verdict::WrongCredentials;
         return tokenMatches(authorizationHeader.substr(kBearer.size())) ? Verdict::Allowed
                                                                         : Verdict::WrongCredentials;
     }

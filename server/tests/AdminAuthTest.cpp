@@ -38,6 +38,7 @@ TEST(AdminAuthTest, ChecksBearerTokenAndSessionCookie) {
         {"", "", V::NoCredentials},
         {"", "theme=dark", V::NoCredentials},
         {"Bearer s3cret", "", V::Allowed},
+        {"bearer s3cret", "", V::Allowed},  // the scheme name ignores case
         {"Bearer s3cret2", "", V::WrongCredentials},
         {"Bearer ", "", V::WrongCredentials},
         {"Basic czNjcmV0", "", V::WrongCredentials},

@@ -1,6 +1,7 @@
 #include "offline/OfflineManager.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "boosters/AdsManager.h"
@@ -51,10 +52,25 @@ std::string OfflineManager::WholeNumberText(double whole) {
     return (whole < 0 ? "-" : "") + digits;
 }
 
+namespace {
+// Double to float, with values beyond the float range becoming infinite (a plain cast of
+// such a value is undefined in C++).
+float NarrowToFloat(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (std::fabs(v) > double(std::numeric_limits<float>::max())) {
+        // Values that round to the largest float stay finite, as a rounding conversion would.
+        const double edge = double(std::numeric_limits<float>::max()) * (1.0 + std::ldexp(1.0, -25));
+        if (std::fabs(v) >= edge) return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        return v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    }
+    return static_cast<float>(v);
+}
+}  // namespace
+
 std::optional<std::string> OfflineManager::AmountText(double hours, float hourly) {
     if (!std::isfinite(hourly)) return std::nullopt;
     // The product is taken in double precision and kept in single precision.
-    const float product = static_cast<float>(hours * static_cast<double>(hourly));
+    const float product = NarrowToFloat(hours * static_cast<double>(hourly));
     if (!std::isfinite(product)) return std::nullopt;
     // Nearest whole number, ties to the even neighbour (the default rounding mode).
     const double whole = std::nearbyint(static_cast<double>(product));
@@ -109,7 +125,7 @@ void OfflineManager::DoOfflineThings() {
 bool OfflineManager::CalculateOfflineCash() {
     const DateTime now = world().platform().clock->Now();
     double hours = (now - GameManager::OldDate).TotalHours();
-    const float hourly = static_cast<float>(bigint::ToDouble(CoinsManager::CreateOfflineCash()));
+    const float hourly = NarrowToFloat(bigint::ToDouble(CoinsManager::CreateOfflineCash()));
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", hours);
     if (Label* l = TextOfflineTime.get()) l->text = std::string(buf) + "h";

@@ -9,6 +9,8 @@
 
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
+#include "coins/CoinBehaviour.h"
+#include "coins/CoinTemplates.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
@@ -456,4 +458,22 @@ TEST_F(CoreController, TheBackSoundOfALeftSceneIsNotCutOff) {
     tw.Frames(4);  // the new main scene's controller has replaced the old one by now
     EXPECT_EQ(tw.world().FindGameObjectsWithTag("GameController").size(), 1u);
     EXPECT_TRUE(tw.audio().AnyPlaying("back.wav"));
+}
+
+TEST_F(CoreController, CoinsCreditedWhileASceneIsLeftAreKept) {
+    tw.StartGame();
+    tw.Frames(1);
+    Gm()->GotoShop();
+    tw.Frames(2);
+    // A coin still flying in the shop when the player leaves: it is credited as the shop
+    // goes, after the shop has saved; the main scene must not load the store over it.
+    GameObject* coin = tw.world().Instantiate(MakeFlyingCoinTemplate());
+    coin->GetComponent<CoinBehaviour>()->MyCoinBase = CoinsManager::Find("Bronze");
+    tw.Frames(1);
+    const BigInteger before = G::Coins;
+    ASSERT_TRUE(tw.Click("LeaveShop"));
+    tw.Frames(2);
+    EXPECT_EQ(tw.world().ActiveSceneName(), "GamePlay");
+    EXPECT_EQ(G::Coins, before + CoinsManager::Find("Bronze")->Worth);
+    EXPECT_EQ(tw.settings().GetString("Coins", ""), bigint::ToText(G::Coins));
 }

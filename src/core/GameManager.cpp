@@ -53,6 +53,7 @@ void GameManager::ResetClassState() {
     UpgradeMiniGameFive = BigInteger(75000000000000LL);
     BoosterManager::ResetClassState();
     PrestigeManager::CurrentLevel = 0;
+    keepStoreAtNextLoad_ = false;
 }
 
 GameManager* GameManager::Controller() {
@@ -75,6 +76,7 @@ void GameManager::Awake() {
     auto controllers = w.FindGameObjectsWithTag("GameController");
     w.DontDestroyOnLoad(gameObject());
     if (controllers.size() > 1) w.Destroy(controllers.front());
+    w.OnSceneUnload(this, [this](bool unloaded) { SaveAfterSceneUnload(unloaded); });
 
     // 2. Frame pacing follows the display.
     Platform& p = w.platform();
@@ -116,6 +118,20 @@ void GameManager::Awake() {
         StartsRequiered = 400;
         SaveAmmountForRatingUI();
     }
+}
+
+// Coins still flying when a scene is left are credited as they are removed, after the
+// last save; the next main scene would load the store over them. When that happens, the
+// state is saved right after the removal, so nothing earned is lost.
+void GameManager::SaveAfterSceneUnload(bool unloaded) {
+    if (!unloaded) {
+        coinsBeforeUnload_ = Coins;
+        return;
+    }
+    const bool keep = keepStoreAtNextLoad_;
+    keepStoreAtNextLoad_ = false;
+    if (keep || Coins == coinsBeforeUnload_ || Controller() != this) return;
+    SaveAllVars();
 }
 
 void GameManager::Update(float dt) {

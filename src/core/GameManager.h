@@ -188,6 +188,10 @@ public:
     static void StartBC();
     static void GiveDoubleMoney();
 
+    /// The next scene load does not save the state first (prestige and the full reset,
+    /// which leave the store as they made it).
+    static void KeepStoreAsIsAtNextLoad() { keepStoreAtNextLoad_ = true; }
+
     /// The controller found by the tag "GameController" (nullptr when none exists).
     static GameManager* Controller();
     /// The controller on the object named "GameManager".
@@ -198,4 +202,7 @@ private:
     // Set by DetectOldGameData once the old save reached the coin file; until then the
     // old keys (and their marker "SilverWorth") stay, so a failed start loses nothing.
     bool oldSaveMoved_ = false;
+    static inline bool keepStoreAtNextLoad_ = false;
+    BigInteger coinsBeforeUnload_ = 0;
+    void SaveAfterSceneUnload(bool unloaded);
 };

@@ -13,5 +13,6 @@ void GameManager::ResetAllGameData() {
     SavingMiniGames::DeleteObject();
     SavingCoinsData::DeleteObject();
     if (auto* catalogue = gameObject()->GetComponent<CoinsManager>()) catalogue->InitializeCoins();
+    KeepStoreAsIsAtNextLoad();
     world().LoadScene(0);
 }

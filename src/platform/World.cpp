@@ -168,6 +168,16 @@ void World::OnSceneLoaded(Component* owner, std::function<void(const std::string
     sceneHandlers_.push_back({owner, std::move(handler)});
 }
 
+void World::OnSceneUnload(Component* owner, std::function<void(bool)> handler) {
+    buildHandlers_.push_back({owner, std::move(handler)});
+}
+
+void World::CallUnloadHandlers(bool unloaded) {
+    auto handlers = buildHandlers_;
+    for (auto& h : handlers)
+        if (!h.owner->removed_ && !h.owner->gameObject()->destroyed_) h.fn(unloaded);
+}
+
 void World::DoSceneLoad(int index) {
     const SceneDef* def = nullptr;
     for (auto& s : scenes_)
@@ -177,10 +187,12 @@ void World::DoSceneLoad(int index) {
         return;
     }
     // Everything not marked to survive goes, with its removal hooks.
+    CallUnloadHandlers(false);
     for (auto& o : objects_)
         if (!o->Parent() && !o->dontDestroyOnLoad_) o->destroyPending_ = true;
     anyDestroyPending_ = true;
     ProcessDestroys();
+    CallUnloadHandlers(true);
     activeSceneIndex_ = def->buildIndex;
     activeSceneName_ = def->name;
     BeginBatch();
@@ -406,6 +418,9 @@ void World::RemoveObjectNow(GameObject* o) {
     sceneHandlers_.erase(std::remove_if(sceneHandlers_.begin(), sceneHandlers_.end(),
                                         [o](const SceneHandler& h) { return h.owner->gameObject() == o; }),
                          sceneHandlers_.end());
+    buildHandlers_.erase(std::remove_if(buildHandlers_.begin(), buildHandlers_.end(),
+                                        [o](const BuildHandler& h) { return h.owner->gameObject() == o; }),
+                         buildHandlers_.end());
     if (o->parent_ && !o->parent_->destroyed_) {
         auto& sib = o->parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());

@@ -98,6 +98,10 @@ public:
     /// Handlers called after every completed scene load, with the scene's name.
     /// They are dropped when their owner component is removed.
     void OnSceneLoaded(Component* owner, std::function<void(const std::string&)> handler);
+    /// Handlers called during a scene load: with `unloaded` false just before the old
+    /// scene's objects are removed, with true right after (their removal hooks have run),
+    /// before the new scene is built.
+    void OnSceneUnload(Component* owner, std::function<void(bool unloaded)> handler);
 
     // --- frame ---
     void Step(float dt);
@@ -174,6 +178,12 @@ private:
         std::function<void(const std::string&)> fn;
     };
     std::vector<SceneHandler> sceneHandlers_;
+    struct BuildHandler {
+        Component* owner;
+        std::function<void(bool)> fn;
+    };
+    std::vector<BuildHandler> buildHandlers_;
+    void CallUnloadHandlers(bool unloaded);
     std::vector<RoutineEntry> routines_;
     std::vector<Body*> bodies_;
     std::unique_ptr<Tweens> tweens_;

@@ -22,6 +22,7 @@ void PrestigeManager::PrestigeGameToNextLevel() {
     if (gm) gm->SaveAllVars();
     if (newLevel == 2) PrestigeMultipliers(21, 4, 15);
     else if (newLevel == 1) PrestigeMultipliers(16, 2, 75);
+    GameManager::KeepStoreAsIsAtNextLoad();
     if (gm) gm->GotoGame();
 }
 

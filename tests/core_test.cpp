@@ -12,6 +12,8 @@
 #include "coins/CoinBehaviour.h"
 #include "coins/CoinTemplates.h"
 #include "coins/CoinsManager.h"
+#include "coins/CoinFileFormat.h"
+#include "platform/AtomicFile.h"
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
 #include "platform/Audio.h"
@@ -476,4 +478,20 @@ TEST_F(CoreController, CoinsCreditedWhileASceneIsLeftAreKept) {
     EXPECT_EQ(tw.world().ActiveSceneName(), "GamePlay");
     EXPECT_EQ(G::Coins, before + CoinsManager::Find("Bronze")->Worth);
     EXPECT_EQ(tw.settings().GetString("Coins", ""), bigint::ToText(G::Coins));
+}
+
+TEST(CoreSaveFiles, ACoinFileWithAnAmountThatIsNotANumberIsKeptAside) {
+    TestWorld tw;
+    Coin bronze{"Bronze", 100, "12x", "1", "50", "500", 0};
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}}), &error));
+    LogCapture log;
+    tw.StartGame();
+    EXPECT_TRUE(log.Contains("cannot be used"));
+    int aside = 0;
+    for (auto& e : std::filesystem::directory_iterator(tw.dataDir()))
+        aside += e.path().filename().string().rfind("coins.tvd.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1);
+    ASSERT_TRUE(CoinsManager::AllCoins);
+    EXPECT_EQ(CoinsManager::AllCoins->size(), 26u);  // from the definitions
 }

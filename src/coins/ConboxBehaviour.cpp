@@ -46,10 +46,7 @@ void ConboxBehaviour::OnPointerUp() {
         }
     }
     gameObject()->localScale = {kRestingScale, kRestingScale, 0};
-    if (GameManager* gm = GameManager::Controller()) {
-        if (!tapSounds.empty() && random) gm->Tapvault = tapSounds[size_t(random->Range(0, int(tapSounds.size())))];
-        gm->PlayAudioTapvault();
-    }
+    if (GameManager* gm = GameManager::Controller()) gm->PlayAudioTapvault(true);
 }
 
 void ConboxBehaviour::Update(float dt) {

@@ -18,7 +18,6 @@ public:
     float TweenButtons = 0;
     bool toggleButtons = false;
     /// Tap sounds to pick from at random on each release (all the same clip is fine).
-    std::vector<std::string> tapSounds{"tap.wav", "tap2.wav", "tap3.wav"};
 
     void OnPointerDown() override;
     void OnPointerUp() override;

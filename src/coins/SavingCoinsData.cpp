@@ -1,5 +1,6 @@
 #include "coins/SavingCoinsData.h"
 
+#include "platform/BigInt.h"
 #include "platform/SaveFile.h"
 #include "platform/World.h"
 
@@ -9,10 +10,27 @@ bool SavingCoinsData::SavedCoinsData(const std::vector<Coin>& Liste) {
     return savefile::Write(FilePath(), EncodeSaveObjectCoin(SaveObjectCoin{Liste}), "coin file");
 }
 
+namespace {
+// The game writes amounts as decimal text; anything else means the file is damaged, and
+// it is kept aside whole rather than saved back with that amount turned into 0.
+std::string FirstBadAmount(const SaveObjectCoin& save) {
+    for (const Coin& c : save.CoinsData)
+        for (const std::string* amount : {&c.Worth, &c.BaseWorth, &c.UpgradeWorth, &c.UpgradeChance})
+            if (!bigint::Parse(*amount)) return c.Name + " holds the amount \"" + amount->substr(0, 40) + "\"";
+    return {};
+}
+}  // namespace
+
 std::optional<SaveObjectCoin> SavingCoinsData::LoadCoinData() {
     return savefile::Load<SaveObjectCoin>(
-        FilePath(), [](const std::vector<uint8_t>& b) { return DecodeSaveObjectCoin(b); }, "coin file",
-        "the coin catalogue starts from the coin definitions");
+        FilePath(),
+        [](const std::vector<uint8_t>& b) {
+            DecodeResult<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
+            if (r.ok())
+                if (std::string bad = FirstBadAmount(r.value); !bad.empty()) return DecodeResult<SaveObjectCoin>::Malformed(bad);
+            return r;
+        },
+        "coin file", "the coin catalogue starts from the coin definitions");
 }
 
 void SavingCoinsData::DeleteObject() { savefile::Delete(FilePath()); }

@@ -143,7 +143,7 @@ public:
     // ---- sound and music ----
     void ToggleMusic();
     void ToggleSound();
-    void PlayAudioTapvault();
+    void PlayAudioTapvault(bool varyPitch = false);
     void PlayAudioBuy();
     void PlayAudioCantBuy();
     void PlayAudioNavigaetBack();

@@ -2,6 +2,7 @@
 #include "core/GameManager.h"
 #include "core/MusicManager.h"
 #include "platform/Audio.h"
+#include "platform/Random.h"
 #include "platform/UI.h"
 
 void GameManager::ToggleMusic() {
@@ -36,7 +37,16 @@ void GameManager::PlayEffect(const std::string& clip) {
     s->Play();
 }
 
-void GameManager::PlayAudioTapvault() { PlayEffect(Tapvault); }
+// The block's clip comes in three pitches (tap.wav, tap2.wav, tap3.wav); the block picks
+// one at random so fast tapping does not sound mechanical.
+void GameManager::PlayAudioTapvault(bool varyPitch) {
+    std::string clip = Tapvault;
+    if (varyPitch && clip == "tap.wav") {
+        static const char* kPitches[] = {"tap.wav", "tap2.wav", "tap3.wav"};
+        clip = kPitches[size_t(world().platform().random->Range(0, 3))];
+    }
+    PlayEffect(clip);
+}
 void GameManager::PlayAudioBuy() { PlayEffect(BuySound); }
 void GameManager::PlayAudioCantBuy() { PlayEffect(CantBuy); }
 void GameManager::PlayAudioNavigaetBack() { PlayEffect(navigateButton); }

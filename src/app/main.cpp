@@ -1,4 +1,5 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,8 @@
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
+    // Dates in the settings follow the player's regional format, as on a phone.
+    std::setlocale(LC_TIME, "");
     std::string error;
     auto opts = ParseOptions(argc, argv, error);
     if (!opts) {

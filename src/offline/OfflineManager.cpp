@@ -127,7 +127,8 @@ bool OfflineManager::CalculateOfflineCash() {
     double hours = (now - GameManager::OldDate).TotalHours();
     const float hourly = NarrowToFloat(bigint::ToDouble(CoinsManager::CreateOfflineCash()));
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", hours);
+    // Two decimals with halves rounded away from zero (450 s away reads 0.13h, not 0.12h).
+    std::snprintf(buf, sizeof buf, "%.2f", std::round(hours * 100.0) / 100.0);
     if (Label* l = TextOfflineTime.get()) l->text = std::string(buf) + "h";
     if (Label* l = TextTimeofCollection.get()) l->text = std::to_string(GameManager::HoursForCollection) + "h";
     if (hours > GameManager::HoursForCollection) hours = GameManager::HoursForCollection;

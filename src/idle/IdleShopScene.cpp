@@ -7,6 +7,7 @@
 #include "scenes/SceneParts.h"
 #include "scenes/Scenes.h"
 #include "scenes/Theme.h"
+#include "idle/IdleShopFrame.h"
 #include "scenes/UiKit.h"
 
 namespace {
@@ -66,21 +67,15 @@ GameObject* Row(World& w, GameObject* content, IdleShopSceneManager* sm, int ind
 }  // namespace
 
 void BuildIdleShopScene(World& w) {
-    const ThemeColors& t = CurrentTheme();
     GameObject* cam = BuildCamera(w);
     GameObject* canvas = ui::MakeCanvas(w, "IdleShopCanvas");
     GameObject* ctrl = w.CreateObject("IdleShopSceneManager");
     auto* sm = ctrl->AddComponent<IdleShopSceneManager>();
 
-    ui::Panel(w, canvas, "Header", ui::At(540, 130, 1080, 260), t.panelDark, 0);
-    ui::MakeButton(w, canvas, "LeaveShopIdle", ui::At(95, 80, 140, 140), "ui/back.svg", [sm] { sm->LeaveShopIdle(); });
-    ui::Text(w, canvas, "Title", ui::At(560, 70, 700, 110), "MINI GAMES", 84, t.accent);
-    ui::Picture(w, canvas, "CoinIcon", ui::At(300, 190, 80, 80), "ui/coin_icon.svg");
-    sm->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(600, 190, 500, 100), "0", 80);
-
-    GameObject* content = ui::MakeScrollList(w, canvas, "OfferList", ui::At(540, 1080, 820, 1560), t.panelDark,
-                                             {kContentWidth, kBaseContentHeight})
-                              .content;
+    IdleShopFrame frame = BuildIdleShopFrame(w, canvas, "LeaveShopIdle", [sm] { sm->LeaveShopIdle(); }, "MINI GAMES",
+                                             "MoneyText", {kContentWidth, kBaseContentHeight});
+    sm->MoneyText = frame.money;
+    GameObject* content = frame.content;
     sm->ScrollContent = content;
     for (int i = 0; i < 6; ++i) {
         GameObject* row = Row(w, content, sm, i);

@@ -6,6 +6,7 @@
 #include "scenes/SceneParts.h"
 #include "scenes/Scenes.h"
 #include "scenes/Theme.h"
+#include "idle/IdleShopFrame.h"
 #include "scenes/UiKit.h"
 
 namespace {
@@ -71,21 +72,15 @@ GameObject* Row(World& w, GameObject* content, IdleTubeShopManager* sm, int inde
 }  // namespace
 
 void BuildTubeShopScene(World& w) {
-    const ThemeColors& t = CurrentTheme();
     GameObject* cam = BuildCamera(w);
     GameObject* canvas = ui::MakeCanvas(w, "TubeShopCanvas");
     GameObject* ctrl = w.CreateObject("IdleTubeShopManager");
     auto* sm = ctrl->AddComponent<IdleTubeShopManager>();
 
-    ui::Panel(w, canvas, "Header", ui::At(540, 130, 1080, 260), t.panelDark, 0);
-    ui::MakeButton(w, canvas, "LeaveTubeShop", ui::At(95, 80, 140, 140), "ui/back.svg", [sm] { sm->LeaveTubeShop(); });
-    ui::Text(w, canvas, "Title", ui::At(560, 70, 700, 110), "TUBES", 84, t.accent);
-    ui::Picture(w, canvas, "CoinIcon", ui::At(300, 190, 80, 80), "ui/coin_icon.svg");
-    sm->Money = ui::Text(w, canvas, "Money", ui::At(600, 190, 500, 100), "0", 80);
-
-    GameObject* content = ui::MakeScrollList(w, canvas, "OfferList", ui::At(540, 1080, 820, 1560), t.panelDark,
-                                             {kContentWidth, kBaseContentHeight})
-                              .content;
+    IdleShopFrame frame = BuildIdleShopFrame(w, canvas, "LeaveTubeShop", [sm] { sm->LeaveTubeShop(); }, "TUBES",
+                                             "Money", {kContentWidth, kBaseContentHeight});
+    sm->Money = frame.money;
+    GameObject* content = frame.content;
     sm->ScrollContent = content;
     for (int i = 0; i < 7; ++i) {
         GameObject* row = Row(w, content, sm, i);

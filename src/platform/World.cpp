@@ -221,15 +221,7 @@ void World::Step(float dt) {
     backThisFrame_ = backHeld_ || backOneFrame_;
     backOneFrame_ = false;
 
-    size_t n = objects_.size();
-    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
-        if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (c->started_ && c->enabled && !c->removed_) c->Update(dt);
-        }
-    }
+    UpdateComponents(dt, false);
     RunRoutines(dt);
     tweens_->Step(dt);
     StepBodies(dt);
@@ -247,19 +239,25 @@ void World::Step(float dt) {
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
-void World::StepSuspended(float dt) {
-    ++frame_;
-    dt_ = dt;
-    ProcessInput();
+void World::UpdateComponents(float dt, bool suspendedOnly) {
+    // Objects created during this pass get their first Update next frame, after Start.
     size_t n = objects_.size();
     for (size_t i = 0; i < n && i < objects_.size(); ++i) {
         GameObject* o = objects_[i].get();
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
-            if (c->started_ && c->enabled && !c->removed_ && c->RunsWhileSuspended()) c->Update(dt);
+            if (c->started_ && c->enabled && !c->removed_ && (!suspendedOnly || c->RunsWhileSuspended()))
+                c->Update(dt);
         }
     }
+}
+
+void World::StepSuspended(float dt) {
+    ++frame_;
+    dt_ = dt;
+    ProcessInput();
+    UpdateComponents(dt, true);
     if (platform_.http) platform_.http->Poll();
     ProcessDestroys();
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();

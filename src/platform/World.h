@@ -154,6 +154,7 @@ private:
     void RunPendingAwakes();
     void RunStarts();
     void StepSuspended(float dt);
+    void UpdateComponents(float dt, bool suspendedOnly);
     void ProcessInput();
     void RunRoutines(float dt);
     void StepBodies(float dt);

@@ -495,3 +495,10 @@ TEST(CoreSaveFiles, ACoinFileWithAnAmountThatIsNotANumberIsKeptAside) {
     ASSERT_TRUE(CoinsManager::AllCoins);
     EXPECT_EQ(CoinsManager::AllCoins->size(), 26u);  // from the definitions
 }
+
+TEST(CoreNumbers, LongAmountsConvertToTheNearestDouble) {
+    // 2^128 + 2^75 + 1 lies just above the midpoint between two doubles: nearest is upward.
+    BigInteger v = (BigInteger(1) << 128) + (BigInteger(1) << 75) + 1;
+    EXPECT_EQ(bigint::ToDouble(v), std::ldexp(1.0, 128) + std::ldexp(1.0, 76));
+    EXPECT_EQ(bigint::ToDouble(-v), -(std::ldexp(1.0, 128) + std::ldexp(1.0, 76)));
+}

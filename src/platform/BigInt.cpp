@@ -1,6 +1,7 @@
 #include "platform/BigInt.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace bigint {
@@ -35,9 +36,11 @@ std::optional<BigInteger> Parse(std::string_view text) {
 }
 
 double ToDouble(const BigInteger& v) {
-    // convert_to<double> rounds to nearest and saturates to infinity past the range.
-    double d = v.convert_to<double>();
-    return d;
+    // Whole numbers that fit 64 bits convert exactly-rounded directly; longer ones go through
+    // their decimal text, which strtod rounds to the nearest double (infinity past the range).
+    if (v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max())
+        return static_cast<double>(v.convert_to<int64_t>());
+    return std::strtod(v.str().c_str(), nullptr);
 }
 
 float ToFloat(const BigInteger& v) {

@@ -602,10 +602,13 @@ void World::BuildDrawList(DrawList& out) {
 void World::DrawUI(GameObject* obj, DrawContext& ctx, float alpha) {
     if (!obj->ActiveInHierarchy() || obj->destroyed_) return;
     UIRectOf(obj, ctx.cx, ctx.cy, ctx.w, ctx.h);
-    // A pressed button sinks a little.
-    if (auto* b = obj->GetComponent<Button>(); b && b->Pressed()) {
-        ctx.w *= 0.94f;
-        ctx.h *= 0.94f;
+    // A pressed button sinks a little; one that cannot be used now is drawn faded.
+    if (auto* b = obj->GetComponent<Button>()) {
+        if (b->Pressed()) {
+            ctx.w *= 0.94f;
+            ctx.h *= 0.94f;
+        }
+        if (!b->interactable) alpha *= 0.5f;
     }
     ctx.alpha = alpha;
     for (auto& c : obj->components_)

@@ -261,14 +261,15 @@ TEST(OfflineEarnings, AnAbsenceForAnAdPaysNothingOnce) {
 TEST(OfflineEarnings, BronzeWorthOneChangesNothing) {
     Game g;
     g.SetHourly(1, 1);
-    const std::string offDate = g.tw.settings().GetString("OffDate", "none");
+    G::Coins = 777;  // earned since the last save
     g.Leave();
     EXPECT_FALSE(G::WasOffline);
     EXPECT_NE(g.tw.settings().GetString("WasOFF", ""), "True");
-    EXPECT_EQ(g.tw.settings().GetString("OffDate", "none"), offDate);
     g.Return(5);
     EXPECT_FALSE(g.MenuShown());
     EXPECT_EQ(G::MoneytoAdd, 0);
+    // No offline pay yet, but the return's reload does not take the balance away.
+    EXPECT_EQ(G::Coins, 777);
 }
 
 TEST(OfflineEarnings, ReturnInAnotherSceneLoadsTheMainScene) {

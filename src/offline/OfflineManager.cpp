@@ -94,7 +94,12 @@ void OfflineManager::OnApplicationPause(bool paused) {
     GameManager* gm = GameManager::Controller();
     if (paused) {
         CoinBaseRuntime* bronze = CoinsManager::Find("Bronze");
-        if (!bronze || bronze->Worth <= 1) return;
+        if (!bronze || bronze->Worth <= 1) {
+            // Offline earnings do not apply yet, but the state is saved all the same: the
+            // return reloads it, and whatever was earned since the last save would be gone.
+            if (gm) gm->SaveAllVars();
+            return;
+        }
         GameManager::WasOffline = true;
         GameManager::NewDate = w.platform().clock->Now();
         IdleManager* idle = IdleManager::Find();

@@ -502,3 +502,16 @@ TEST(CoreNumbers, LongAmountsConvertToTheNearestDouble) {
     EXPECT_EQ(bigint::ToDouble(v), std::ldexp(1.0, 128) + std::ldexp(1.0, 76));
     EXPECT_EQ(bigint::ToDouble(-v), -(std::ldexp(1.0, 128) + std::ldexp(1.0, 76)));
 }
+
+TEST(CoreAppEnd, CoinsFlyingWhenTheAppEndsAreSaved) {
+    TestWorld tw;
+    tw.StartGame();
+    tw.Frames(1);
+    G::Coins = 40;
+    GameObject* coin = tw.world().Instantiate(MakeFlyingCoinTemplate());
+    coin->GetComponent<CoinBehaviour>()->MyCoinBase = CoinsManager::Find("Bronze");
+    tw.Frames(1);
+    tw.Restart();  // the app ends and starts again
+    tw.StartGame();
+    EXPECT_EQ(G::Coins, 41);
+}

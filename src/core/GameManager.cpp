@@ -134,6 +134,12 @@ void GameManager::SaveAfterSceneUnload(bool unloaded) {
     SaveAllVars();
 }
 
+// When the app ends, coins still flying have just been credited (the world removes the
+// newest objects first): save, so they are not lost with the process.
+void GameManager::OnDestroy() {
+    if (world().ShuttingDown() && world().platform().settings) SaveAllVars();
+}
+
 void GameManager::Update(float dt) {
     World& w = world();
     const std::string& scene = w.ActiveSceneName();

@@ -121,6 +121,7 @@ public:
     // ---- lifecycle ----
     void Awake() override;  // the start-up sequence
     void Update(float dt) override;
+    void OnDestroy() override;
 
     // ---- main scene controller ----
     void ESCPressed();

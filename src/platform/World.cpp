@@ -21,15 +21,23 @@ World::World(Platform platform) : platform_(std::move(platform)), tweens_(std::m
 }
 
 World::~World() {
-    // The end of the app removes every object; removal hooks run (coins credit).
+    // The end of the app removes every object; removal hooks run (coins credit). The newest
+    // go first, so what the scene holds is credited before the long-lived objects (the
+    // controller, which saves at this point) are removed.
+    shuttingDown_ = true;
     for (auto& r : routines_) r.handle.destroy();
     routines_.clear();
-    std::vector<GameObject*> roots;
-    for (auto& o : objects_)
-        if (!o->Parent()) roots.push_back(o.get());
-    for (auto* r : roots) r->destroyPending_ = true;
-    anyDestroyPending_ = true;
-    ProcessDestroys();
+    // By index: a removal hook may still create objects, which the next round removes.
+    for (int round = 0; round < 4; ++round) {
+        bool any = false;
+        for (size_t i = objects_.size(); i-- > 0;)
+            if (i < objects_.size() && !objects_[i]->destroyed_) {
+                any = true;
+                RemoveObjectNow(objects_[i].get());
+            }
+        if (!any) break;
+    }
+    objects_.clear();
     if (g_current == this) g_current = nullptr;
 }
 

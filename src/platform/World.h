@@ -116,6 +116,8 @@ public:
     /// App background / foreground now (calls every component's OnApplicationPause).
     void SendApplicationPause(bool paused);
     bool Paused() const { return paused_; }
+    /// True while the world is being torn down (the app ends).
+    bool ShuttingDown() const { return shuttingDown_; }
     /// While suspended (an ad covers the game) a frame runs input and only the components
     /// that ask for it: no game time passes, nothing moves, nothing is credited.
     void SetSuspended(bool on) { suspended_ = on; }
@@ -195,6 +197,7 @@ private:
     bool backHeld_ = false, backOneFrame_ = false, backThisFrame_ = false;
     bool paused_ = false;
     bool suspended_ = false;
+    bool shuttingDown_ = false;
     float dt_ = 0;
     double time_ = 0;
     uint64_t frame_ = 0;

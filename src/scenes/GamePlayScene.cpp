@@ -51,12 +51,13 @@ void BuildSettingsMenu(World& w, MainSceneRefs& r) {
     gm->SettingsMenu = menu;
 
     GameObject* cwin = nullptr;
-    GameObject* credits = ui::Dialog(w, r.canvas, "CreditsMenu", {900, 1100}, t.panel, &cwin);
+    GameObject* credits = ui::Dialog(w, r.canvas, "CreditsMenu", {900, 1000}, t.panel, &cwin);
     ui::Text(w, cwin, "Title", ui::At(450, 110, 800, 120), "Credits", 88, t.accent);
-    ui::Text(w, cwin, "Line1", ui::At(450, 330, 800, 90), "Tapvault", 72, t.text);
-    ui::Text(w, cwin, "Line2", ui::At(450, 450, 800, 80), "Game, art and sound", 48, t.text);
-    ui::Text(w, cwin, "Line3", ui::At(450, 530, 800, 80), "by the Tapvault developers", 48, t.text);
-    ui::Text(w, cwin, "Line4", ui::At(450, 690, 800, 80), "Made with SDL2, SQLite and Boost", 42, t.text);
+    ui::Picture(w, cwin, "Icon", ui::At(450, 330, 240, 240), "icon.svg");
+    ui::Text(w, cwin, "Line1", ui::At(450, 530, 800, 90), "Tapvault", 72, t.text);
+    ui::Text(w, cwin, "Line2", ui::At(450, 640, 800, 80), "Game, art and sound", 48, t.text);
+    ui::Text(w, cwin, "Line3", ui::At(450, 710, 800, 80), "by the Tapvault developers", 48, t.text);
+    ui::Text(w, cwin, "Line4", ui::At(450, 850, 800, 80), "Made with SDL2, SQLite and Boost", 42, t.text);
     ui::MakeButton(w, cwin, "SetCreditsMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [gm] { gm->SetCreditsMenu(false); });
     credits->SetActive(false);

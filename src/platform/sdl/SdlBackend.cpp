@@ -63,6 +63,14 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
         Shutdown();
         return false;
     }
+    // The app icon, rasterised from its picture for the window manager's task bar.
+    if (SDL_RWops* rw = SDL_RWFromFile((options.assetsDir + "/art/icon.svg").c_str(), "rb")) {
+        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+        SDL_RWclose(rw);
+    }
     if (!dummy) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -99,21 +99,21 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     const RowSpec bc{"StartBestCoin", "BestCoin", "boosters/best_coin.svg", "Best Coin",
                      "Your best coin for 10 s", &GameManager::StartBestCoin};
 
-    RowWidgets r = Row(w, window, 300, inst, gm, true);
-    bm->InstCoinButton = r.button;
-    bm->InstCoinProgress = r.progress;
-    bm->InstCoinProgressTimer = r.timer;
-    bm->InstCoinProgressImage = r.bar;
-    bm->InstImage = r.bar;
+    // A timed booster's row fills the manager's five widget fields of that booster.
+    auto wire = [](const RowWidgets& r, Ref<GameObject>& button, Ref<GameObject>& progress, Ref<GameObject>& timer,
+                   Ref<GameObject>& bar, Ref<GameObject>& image) {
+        button = r.button;
+        progress = r.progress;
+        timer = r.timer;
+        bar = r.bar;
+        image = r.bar;
+    };
+    wire(Row(w, window, 300, inst, gm, true), bm->InstCoinButton, bm->InstCoinProgress, bm->InstCoinProgressTimer,
+         bm->InstCoinProgressImage, bm->InstImage);
+    wire(Row(w, window, 540, dbl, gm, true), bm->DblCoinButton, bm->DblCoinProgress, bm->DblCoinProgressTimer,
+         bm->DblCoinProgressImage, bm->DblImage);
 
-    r = Row(w, window, 540, dbl, gm, true);
-    bm->DblCoinButton = r.button;
-    bm->DblCoinProgress = r.progress;
-    bm->DblCoinProgressTimer = r.timer;
-    bm->DblCoinProgressImage = r.bar;
-    bm->DblImage = r.bar;
-
-    r = Row(w, window, 780, eight, gm, false);
+    RowWidgets r = Row(w, window, 780, eight, gm, false);
     bm->EightHOfflineAdButton = r.button;
     GameObject* row = r.button->Parent();
     GameObject* label = ui::Panel(w, row, "ActiveLabel", ui::At(745, 115, 290, 110), Color(0, 0, 0, 0.45f), 24);
@@ -123,17 +123,8 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     bm->TextInLabel = text->gameObject();
     label->SetActive(false);
 
-    r = Row(w, window, 1020, wc, gm, true);
-    bm->WCCoinButton = r.button;
-    bm->WCCoinProgress = r.progress;
-    bm->WCCoinProgressTimer = r.timer;
-    bm->WCCoinProgressImage = r.bar;
-    bm->WCImage = r.bar;
-
-    r = Row(w, window, 1260, bc, gm, true);
-    bm->BCoinButton = r.button;
-    bm->BCoinProgress = r.progress;
-    bm->BCoinProgressTimer = r.timer;
-    bm->BCCoinProgressImage = r.bar;
-    bm->BCImage = r.bar;
+    wire(Row(w, window, 1020, wc, gm, true), bm->WCCoinButton, bm->WCCoinProgress, bm->WCCoinProgressTimer,
+         bm->WCCoinProgressImage, bm->WCImage);
+    wire(Row(w, window, 1260, bc, gm, true), bm->BCoinButton, bm->BCoinProgress, bm->BCoinProgressTimer,
+         bm->BCCoinProgressImage, bm->BCImage);
 }

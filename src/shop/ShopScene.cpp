@@ -237,7 +237,7 @@ void BuildShopScene(World& w) {
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
         shop->PrestigeBois.push_back(panel);
     }
-    if (PrestigeManager::CurrentLevel >= 2) {
+    if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
         // The last world has no prestige: the panel's place tells the player so.
         GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
                                     t.panelDark, 44, t.outline, 8);

@@ -90,3 +90,10 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
 void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) { SetPlatformUrlOpener(os_.get(), std::move(opener)); }
 
 void GameHost::Start() { world_->LoadSceneNow(0); }
+
+void GameHost::Step(float dt) {
+    world_->SetSuspended(ads_ && ads_->Showing());
+    world_->Step(dt);
+    if (ads_) ads_->Tick(dt);
+    if (notifications_) notifications_->Tick();
+}

@@ -27,6 +27,9 @@ public:
     bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error);
     /// Loads the main scene (the game starts).
     void Start();
+    /// One frame of the game and of the services that count time (ad stand-in,
+    /// notifications). While an ad covers the game, the world is suspended, like on a phone.
+    void Step(float dt);
     World& world() { return *world_; }
     ManualClock* manualClock() { return manualClock_.get(); }
     SettingsStore& settings() { return *settings_; }

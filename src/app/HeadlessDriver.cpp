@@ -18,13 +18,9 @@ void HeadlessDriver::Frame() {
         if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
         return;
     }
-    // An ad covers the game like on a phone: the game waits until it closes.
-    w.SetSuspended(host_.ads() && host_.ads()->Showing());
-    w.Step(dt_);
+    host_.Step(dt_);
     // The headless clock moves with game time.
     if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
-    if (auto* ads = host_.ads()) ads->Tick(dt_);
-    if (auto* n = host_.notifications()) n->Tick();
 }
 
 void HeadlessDriver::RunFrames(int n) {

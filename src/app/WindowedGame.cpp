@@ -10,9 +10,7 @@
 #include <memory>
 
 #include "app/GameHost.h"
-#include "platform/Ads.h"
 #include "platform/Log.h"
-#include "platform/Notifications.h"
 #include "platform/sdl/FramePacer.h"
 #include "platform/sdl/SdlBackend.h"
 
@@ -63,11 +61,7 @@ int RunWindowedGame(const AppOptions& o) {
         // In the background the game is suspended, as on a phone: no frames run, except
         // the one that delivers the going-away event (and records its moment).
         if (!backend.Paused() || !world.Paused() || quit) {
-            // An ad covers the game like on a phone: the game waits until it closes.
-            world.SetSuspended(host.ads() && host.ads()->Showing());
-            world.Step(float(dt));
-            if (auto* ads = host.ads()) ads->Tick(float(dt));
-            if (auto* n = host.notifications()) n->Tick();
+            host.Step(float(dt));
             world.BuildDrawList(list);
             backend.Render(list);
             if (world.FrameCount() == 1) {

@@ -56,7 +56,15 @@ GameObject* PathPoint(World& w, GameObject* parent, const std::string& name, Vec
 
 void BuildPlayField(World& w, MainSceneRefs& refs) {
     if (auto* cm = refs.controller ? refs.controller->GetComponent<CoinsManager>() : nullptr) {
-        cm->CoinsData = ReadText(w.platform().assetsDir + "/coins.json");
+        // The definitions do not change while the game runs: read them once, not at every
+        // return to the main scene.
+        static std::string cachedPath, cachedText;
+        const std::string path = w.platform().assetsDir + "/coins.json";
+        if (cachedPath != path || cachedText.empty()) {
+            cachedText = ReadText(path);
+            cachedPath = path;
+        }
+        cm->CoinsData = cachedText;
         cm->Sprites = CoinPictures();
     }
 

@@ -20,7 +20,8 @@ static void BM_MainSceneFrameWithCoinsInFlight(benchmark::State& st) {
     GameManager* gm = GameManager::Controller();
     const int count = int(st.range(0));
     for (int i = 0; i < count; ++i) {
-        GameObject* c = tw.world().Instantiate(gm->Coin, {float(i % 50) * 0.1f - 2.5f, float(i / 50 % 80) * 0.1f - 4, 0}, 0);
+        GameObject* c =
+            tw.world().Instantiate(gm->Coin, {float(i % 50) * 0.1f - 2.5f, float(i / 50 % 80) * 0.1f - 4, 0}, 0);
         auto* body = c->GetComponent<Rigidbody2D>();
         body->gravityScale = 0;
         body->velocity = {0, 0};

@@ -18,7 +18,9 @@ void ResetGameClassState() {
 std::string TestWorld::AssetsDir() { return TAPVAULT_SOURCE_ASSETS; }
 
 TestWorld::TestWorld(bool registerScenes, uint64_t seed)
-    : registerScenes_(registerScenes), clock_(DateTime::FromCivil(2026, 12, 22, 12, 0, 0)), random_(seed),
+    : registerScenes_(registerScenes),
+      clock_(DateTime::FromCivil(2026, 12, 22, 12, 0, 0)),
+      random_(seed),
       audio_(AssetsDir() + "/sounds") {
     std::random_device rd;
     dataDir_ = (fs::temp_directory_path() / ("tapvault-test-" + std::to_string(rd()) + std::to_string(rd()))).string();

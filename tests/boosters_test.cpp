@@ -108,7 +108,7 @@ TEST(BoostersCountdown, LabelIsMinutesAndSecondsWithoutFraction) {
     struct Case {
         float seconds;
         const char* text;
-    } cases[] = {{119.4f, "01:59"}, {5.0f, "00:05"}, {0.4f, "00:00"}, {60.0f, "01:00"},
+    } cases[] = {{119.4f, "01:59"},   {5.0f, "00:05"},    {0.4f, "00:00"},  {60.0f, "01:00"},
                  {59.9996f, "01:00"}, {-0.016f, "00:00"}, {-1.2f, "00:01"}, {3599.0f, "59:59"}};
     for (auto& c : cases) EXPECT_EQ(B::CountdownText(c.seconds), c.text) << c.seconds;
 }

@@ -58,7 +58,9 @@ std::vector<Coin> Reversed(std::vector<Coin> v) {
     return v;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) { return ReadWholeFile(path, nullptr).value_or(std::vector<uint8_t>{}); }
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    return ReadWholeFile(path, nullptr).value_or(std::vector<uint8_t>{});
+}
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -79,8 +81,8 @@ std::vector<std::string> DamagedCopies(const std::string& dir) {
 }
 
 int ErrorLines(const LogCapture& log) {
-    return int(std::count_if(log.Lines().begin(), log.Lines().end(),
-                             [](auto& l) { return l.first == LogLevel::Error; }));
+    return int(
+        std::count_if(log.Lines().begin(), log.Lines().end(), [](auto& l) { return l.first == LogLevel::Error; }));
 }
 
 std::vector<std::string> LiveCatalogueNames() {
@@ -116,9 +118,9 @@ struct CatalogueRig {
 
 TEST(CoinsCatalogue, ShippedAssetListsTheKindsInOrderWithOnlyBronzeUnlocked) {
     const std::vector<std::string> expected = {
-        "Bronze", "Silver", "Gold",  "Diamond", "Amethyst", "Opal",   "Sapphire",     "Topaz", "Ruby",
-        "Emerald", "Rainbow", "Galaxy", "Glitch", "Electric", "Atomic", "Ancient", "Purple-Geode", "Lapis",
-        "Orange-Geode", "Quarz", "Green-Geode", "Mummy", "Oasis", "Temple", "Cactus", "Conspiracy"};
+        "Bronze",       "Silver",  "Gold",        "Diamond", "Amethyst", "Opal",   "Sapphire", "Topaz",        "Ruby",
+        "Emerald",      "Rainbow", "Galaxy",      "Glitch",  "Electric", "Atomic", "Ancient",  "Purple-Geode", "Lapis",
+        "Orange-Geode", "Quarz",   "Green-Geode", "Mummy",   "Oasis",    "Temple", "Cactus",   "Conspiracy"};
     const std::vector<Coin> kinds = ShippedKinds();
     ASSERT_EQ(kinds.size(), expected.size());
     std::set<int> designs;
@@ -286,7 +288,8 @@ TEST(CoinsCatalogue, FileOfAnotherClassReadsAsMissingWithoutComplaint) {
 }
 
 TEST(CoinsCatalogue, UnusableAssetKeepsTheSavedCatalogueAndLeavesTheFileAlone) {
-    const std::vector<Coin> saved = {Kind("Gold", 5, "100", 2), Kind("Silver", 7, "10", 1), Kind("Bronze", 100, "3", 0)};
+    const std::vector<Coin> saved = {Kind("Gold", 5, "100", 2), Kind("Silver", 7, "10", 1),
+                                     Kind("Bronze", 100, "3", 0)};
     const std::map<std::string, std::string> assets = {
         {"not JSON", "{\"Coin\": [ {\"Name\": "},
         {"no Coin array", "{\"Coins\": []}"},
@@ -325,7 +328,8 @@ TEST(CoinsCatalogue, NoSaveAndNoUsableAssetPlaysWithAStandInBronzeThatIsNeverSav
 }
 
 TEST(CoinsCatalogue, MergeIntoAnEmptySaveGivesTheAssetReversed) {
-    const std::vector<Coin> asset = {Kind("Bronze", 100, "1", 0), Kind("Silver", 0, "10", 1), Kind("Gold", 0, "100", 2)};
+    const std::vector<Coin> asset = {Kind("Bronze", 100, "1", 0), Kind("Silver", 0, "10", 1),
+                                     Kind("Gold", 0, "100", 2)};
     CatalogueRig rig(AssetJson(asset));
     SavingCoinsData::SavedCoinsData({});
     rig.cm->InitializeCoins();
@@ -387,8 +391,8 @@ TEST(CoinsSelection, CertainAndLockedKinds) {
     TestWorld tw(false, 99);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CoinsManager::AllCoins =
-            std::vector{Entry("Gold", c.chances[0], 100), Entry("Silver", c.chances[1], 10), Entry("Bronze", c.chances[2], 1)};
+        CoinsManager::AllCoins = std::vector{Entry("Gold", c.chances[0], 100), Entry("Silver", c.chances[1], 10),
+                                             Entry("Bronze", c.chances[2], 1)};
         for (int i = 0; i < 500; ++i) ASSERT_EQ(CoinsManager::CreateRandomCoin()->Name, c.always);
         CoinBaseRuntime* best = CoinsManager::GetBestUnlockedCoin();
         EXPECT_EQ(best ? best->Name : "", c.best);
@@ -397,8 +401,8 @@ TEST(CoinsSelection, CertainAndLockedKinds) {
 
 TEST(CoinsSelection, OfflineCashIsTenTimesTheUnlockedWorthsPerSecond) {
     TestWorld tw(false);
-    CoinsManager::AllCoins =
-        std::vector{Entry("Gold", 10, 100), Entry("Diamond", 0, 1000), Entry("Silver", 20, 10), Entry("Bronze", 100, 1)};
+    CoinsManager::AllCoins = std::vector{Entry("Gold", 10, 100), Entry("Diamond", 0, 1000), Entry("Silver", 20, 10),
+                                         Entry("Bronze", 100, 1)};
     G::CoinsPerSecond = 2;
     EXPECT_EQ(CoinsManager::CreateOfflineCash(), 2220);
     G::CoinsPerSecond = 0;

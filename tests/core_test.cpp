@@ -10,12 +10,12 @@
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
 #include "coins/CoinBehaviour.h"
+#include "coins/CoinFileFormat.h"
 #include "coins/CoinTemplates.h"
 #include "coins/CoinsManager.h"
-#include "coins/CoinFileFormat.h"
-#include "platform/AtomicFile.h"
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
@@ -49,11 +49,9 @@ TEST(CoreNumbers, MultiplierTruncatesOnlyTheHundredths) {
         long long in;
         int whole, hundredths;
         long long out;
-    } cases[] = {{50000, 2, 25, 112500}, {253125, 2, 25, 569531}, {3, 2, 25, 6}, {-3, 2, 25, -6},
-                 {7, 1, 95, 13},         {7, 1, 0, 7},           {7, 0, 50, 3}, {50, 1, 75, 87},
-                 {1000, 1, 95, 1950}};
-    for (auto& c : cases)
-        EXPECT_EQ(BigIntegerMultiplikator(c.in, c.whole, c.hundredths), BigInteger(c.out)) << c.in;
+    } cases[] = {{50000, 2, 25, 112500}, {253125, 2, 25, 569531}, {3, 2, 25, 6},   {-3, 2, 25, -6},    {7, 1, 95, 13},
+                 {7, 1, 0, 7},           {7, 0, 50, 3},           {50, 1, 75, 87}, {1000, 1, 95, 1950}};
+    for (auto& c : cases) EXPECT_EQ(BigIntegerMultiplikator(c.in, c.whole, c.hundredths), BigInteger(c.out)) << c.in;
 }
 
 TEST(CoreNumbers, ConversionsAreExactOrNearest) {
@@ -440,8 +438,9 @@ TEST(CoreSettingsStore, OddRowsAndWrongTypesDoNotStopTheGame) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs(key, type, value) VALUES(NULL, 'string', 'x');", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "INSERT INTO prefs(key, type, value) VALUES(NULL, 'string', 'x');", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     LogCapture log;
     SettingsStore s;
@@ -484,7 +483,8 @@ TEST(CoreSaveFiles, ACoinFileWithAnAmountThatIsNotANumberIsKeptAside) {
     TestWorld tw;
     Coin bronze{"Bronze", 100, "12x", "1", "50", "500", 0};
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}}), &error));
+    ASSERT_TRUE(
+        WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}}), &error));
     LogCapture log;
     tw.StartGame();
     EXPECT_TRUE(log.Contains("cannot be used"));

@@ -56,14 +56,9 @@ TEST_F(Driver, BadScriptLinesStopWithTheirLineNumber) {
     struct Case {
         std::string script, needle;
     } cases[] = {
-        {"frames 2\nfly away\n", "line 2"},
-        {"frames -1\n", "line 1"},
-        {"click NoSuchButton\n", "NoSuchButton"},
-        {"wait soon\n", "line 1"},
-        {"\n\nclock 3\n", "line 3"},
-        {"ad finish\n", "no ad"},
-        {"frames 1e12\n", "line 1"},
-        {"wait 1e300\n", "line 1"},
+        {"frames 2\nfly away\n", "line 2"}, {"frames -1\n", "line 1"},   {"click NoSuchButton\n", "NoSuchButton"},
+        {"wait soon\n", "line 1"},          {"\n\nclock 3\n", "line 3"}, {"ad finish\n", "no ad"},
+        {"frames 1e12\n", "line 1"},        {"wait 1e300\n", "line 1"},
     };
     for (auto& c : cases) {
         auto r = RunDriver(Dir(), c.script);
@@ -120,7 +115,8 @@ TEST_F(Driver, ScreenshotOfTheMainSceneIsNotBlank) {
 TEST_F(Driver, AnAdCoversTheGameSoNothingEarnedMeanwhileIsLost) {
     // A coin in the air when the ad starts: the game waits under the ad, like on a phone,
     // and the coin lands and is credited after it.
-    auto r = RunDriver(Dir(), "tap\nclick SetBoosterMenu.true\nclick StartDoubleCoinAd\nwait 3\ndump\nad finish\nwait 3\n");
+    auto r =
+        RunDriver(Dir(), "tap\nclick SetBoosterMenu.true\nclick StartDoubleCoinAd\nwait 3\ndump\nad finish\nwait 3\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto during = nlohmann::json::parse(r.out.substr(0, r.out.find('\n')));
     EXPECT_EQ(during["Coins"], "0");

@@ -12,10 +12,18 @@ struct Probe : Component {
     std::vector<std::string>* log;
     std::string id;
     explicit Probe(std::vector<std::string>* l = nullptr, std::string i = "") : log(l), id(std::move(i)) {}
-    void Awake() override { if (log) log->push_back(id + ".Awake"); }
-    void Start() override { if (log) log->push_back(id + ".Start"); }
-    void Update(float) override { if (log) log->push_back(id + ".Update"); }
-    void OnDestroy() override { if (log) log->push_back(id + ".OnDestroy"); }
+    void Awake() override {
+        if (log) log->push_back(id + ".Awake");
+    }
+    void Start() override {
+        if (log) log->push_back(id + ".Start");
+    }
+    void Update(float) override {
+        if (log) log->push_back(id + ".Update");
+    }
+    void OnDestroy() override {
+        if (log) log->push_back(id + ".OnDestroy");
+    }
 };
 
 struct Ticker : Component {

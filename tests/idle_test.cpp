@@ -246,8 +246,7 @@ TEST(IdleQueue, FillAddsProductionUpToTheCapacity) {
         {95, 10, 100, 100},  // capped, not 105
         {150, 0, 100, 100},  // above the capacity: cut back
         {90, 10, 100, 100},  // exactly the capacity: the sum
-        {0, 2, 100, 2},
-        {0, 0, 100, 0},
+        {0, 2, 100, 2},     {0, 0, 100, 0},
     };
     TestWorld tw;
     StartMain(tw);
@@ -270,11 +269,10 @@ TEST(IdleQueue, CalculateQNextAtEveryBoundary) {
         float qTime;
         int perCycle;
     };
-    const Case cases[] = {{100000, 0.005f, 50}, {501, 0.005f, 50}, {500, 0.01f, 10}, {91, 0.01f, 10},
-                          {90, 0.02f, 8},       {81, 0.02f, 8},    {80, 0.05f, 6},   {71, 0.05f, 6},
-                          {70, 0.07f, 4},       {61, 0.07f, 4},    {60, 0.09f, 2},   {51, 0.09f, 2},
-                          {50, 0.1f, 1},        {41, 0.1f, 1},     {40, 0.5f, 1},    {1, 0.5f, 1},
-                          {0, 0.5f, 1}};
+    const Case cases[] = {{100000, 0.005f, 50}, {501, 0.005f, 50}, {500, 0.01f, 10}, {91, 0.01f, 10}, {90, 0.02f, 8},
+                          {81, 0.02f, 8},       {80, 0.05f, 6},    {71, 0.05f, 6},   {70, 0.07f, 4},  {61, 0.07f, 4},
+                          {60, 0.09f, 2},       {51, 0.09f, 2},    {50, 0.1f, 1},    {41, 0.1f, 1},   {40, 0.5f, 1},
+                          {1, 0.5f, 1},         {0, 0.5f, 1}};
     for (const Case& c : cases) {
         G::CoinsInQ = c.queue;
         IdleManager::CalculateQNext();
@@ -528,7 +526,8 @@ TEST(IdleScene, OneTilePerKnownEntryPlacedByRosterIndex) {
         EXPECT_EQ(tile->GetComponent<MiniGameUpgrader>()->PlaceOfMinigame, index);
         bool picture = false;
         for (GameObject* ch : tile->Children())
-            if (auto* im = ch->GetComponent<Image>(); im && im->sprite == "minigames/mg" + std::to_string(kind) + ".svg")
+            if (auto* im = ch->GetComponent<Image>();
+                im && im->sprite == "minigames/mg" + std::to_string(kind) + ".svg")
                 picture = true;
         EXPECT_TRUE(picture) << index;
     }
@@ -570,9 +569,9 @@ TEST(Upgrader, PricesPicturesAndLevelConditions) {
         const char* price;
     };
     const Case cases[] = {
-        {0, 0, true, "17500000"},          {1, 0, true, "245000000"},   {2, 0, true, "10500000000"},
-        {3, 0, false, nullptr},            {3, 1, true, "1140000000000"}, {4, 1, false, nullptr},
-        {4, 2, true, "90000000000000"},    {5, 2, false, nullptr},
+        {0, 0, true, "17500000"},       {1, 0, true, "245000000"},     {2, 0, true, "10500000000"},
+        {3, 0, false, nullptr},         {3, 1, true, "1140000000000"}, {4, 1, false, nullptr},
+        {4, 2, true, "90000000000000"}, {5, 2, false, nullptr},
     };
     TestWorld tw;
     StartMain(tw);
@@ -674,7 +673,7 @@ TEST(MiniGameShop, RosterLimitRefusesEveryPurchaseAndTurnsEveryButtonRed) {
     PrestigeManager::CurrentLevel = 2;  // all six rows on show
     Enter(tw, kMiniGameShop);
     const BigInteger coins = G::Coins, price4 = G::MiniGameFourPrice;
-    const std::array<const char*, 6> buttons = {"BuyMiniGameOne",   "BuyMiniGameTwo",  "BuyMiniGameThree",
+    const std::array<const char*, 6> buttons = {"BuyMiniGameOne",  "BuyMiniGameTwo",  "BuyMiniGameThree",
                                                 "BuyMiniGameFour", "BuyMiniGameFive", "BuyMiniGameSix"};
     for (const char* b : buttons) ASSERT_TRUE(tw.Click(b)) << b;
     EXPECT_EQ(Played(tw, "cantbuy.wav"), 6);
@@ -747,7 +746,8 @@ TEST(MiniGameShop, LevelRevealsTheExtraOffers) {
         float height;
         bool five, six;
     };
-    const Case cases[] = {{0, false, 0, false, false}, {1, true, 1763.929f, true, false}, {2, true, 2113.445f, true, true}};
+    const Case cases[] = {
+        {0, false, 0, false, false}, {1, true, 1763.929f, true, false}, {2, true, 2113.445f, true, true}};
     for (const Case& c : cases) {
         TestWorld tw;
         StartMain(tw);
@@ -868,7 +868,8 @@ TEST(TubeShop, LevelRevealsTheExtraOffersAndTheBackKeyLeaves) {
         float height;
         bool sixth, seventh;
     };
-    const Case cases[] = {{0, false, 0, false, false}, {1, true, 2146.515f, true, false}, {2, true, 2506.13f, true, true}};
+    const Case cases[] = {
+        {0, false, 0, false, false}, {1, true, 2146.515f, true, false}, {2, true, 2506.13f, true, true}};
     for (const Case& c : cases) {
         TestWorld tw;
         StartMain(tw);

@@ -48,8 +48,8 @@ const OldRow kRows[16] = {
      "RubyChance"},
     {"EmerWorth", "1000000000", "EmerWorthUpgradePrice", "6500000000000", "UpgradeEmerChancePrice", "2500000000000",
      "EmerChance"},
-    {"RainWorth", "10000000000", "RainWorthUpgradePrice", "300000000000000", "UpgradeRainChancePrice",
-     "95000000000000", "RainChance"},
+    {"RainWorth", "10000000000", "RainWorthUpgradePrice", "300000000000000", "UpgradeRainChancePrice", "95000000000000",
+     "RainChance"},
     {"GalaWorth", "100000000000", "GalaWorthUpgradePrice", "40000000000000000", "UpgradeGalaChancePrice",
      "9500000000000000", "GalaChance"},
     {"GlicWorth", "1000000000000", "GlicWorthUpgradePrice", "3000000000000000000", "UpgradeGlicChancePrice",
@@ -62,8 +62,8 @@ const OldRow kRows[16] = {
      "99000000000000000000000", "AnciChance"},
 };
 
-const char* kNames[] = {"Bronze", "Silver", "Gold",    "Diamond", "Amethyst", "Opal",   "Sapphire", "Topaz",
-                        "Ruby",   "Emerald", "Rainbow", "Galaxy", "Glitch",   "Electric", "Atomic", "Ancient"};
+const char* kNames[] = {"Bronze", "Silver",  "Gold",    "Diamond", "Amethyst", "Opal",     "Sapphire", "Topaz",
+                        "Ruby",   "Emerald", "Rainbow", "Galaxy",  "Glitch",   "Electric", "Atomic",   "Ancient"};
 const std::vector<std::string> kSprites = {"coins/bronze.svg", "coins/silver.svg", "coins/gold.svg"};
 
 // Definitions whose values differ from every old-save value, so the tests can tell

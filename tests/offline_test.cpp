@@ -13,16 +13,16 @@
 
 #include "TestWorld.h"
 #include "boosters/BoosterManager.h"
+#include "coins/CoinFileFormat.h"
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
-#include "coins/CoinFileFormat.h"
 #include "idle/IdleManager.h"
 #include "idle/RosterFileFormat.h"
 #include "idle/SavingMiniGames.h"
 #include "offline/MobileNotManager.h"
 #include "offline/OfflineManager.h"
-#include "platform/DesktopNotifications.h"
 #include "platform/AtomicFile.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/DesktopOs.h"
 #include "platform/Log.h"
 #include "platform/ScriptedAds.h"
@@ -116,7 +116,8 @@ TEST(OfflineAmount, SinglePrecisionAndTiesToEven) {
         {0, inf, std::nullopt},
         {1e10, 1e30f, std::nullopt},
     };
-    for (auto& c : cases) EXPECT_EQ(OfflineManager::AmountText(c.hours, c.hourly), c.text) << c.hours << " x " << c.hourly;
+    for (auto& c : cases)
+        EXPECT_EQ(OfflineManager::AmountText(c.hours, c.hourly), c.text) << c.hours << " x " << c.hourly;
 }
 
 TEST(OfflineAmount, FifteenSignificantDigitsRoundedHalfUp) {
@@ -223,7 +224,7 @@ TEST(OfflineEarnings, BeyondSinglePrecisionPaysNothing) {
         BigInteger bronze;
         double hours;
     } cases[] = {{*bigint::Parse("1" + std::string(40, '0')), 1},  // the hourly value itself
-                 {BigInteger(1) << 124, 4}};                           // only the product
+                 {BigInteger(1) << 124, 4}};                       // only the product
     for (auto& c : cases) {
         Game g;
         g.SetHourly(c.bronze, 1);
@@ -431,8 +432,8 @@ TEST(OfflineEndToEnd, HeadlessScriptCollectsTwiceAfterAnAd) {
         nlohmann::json j = nlohmann::json::parse(asset);
         SaveObjectCoin coins;
         for (const auto& c : j["Coin"]) {
-            Coin coin{c["Name"], c["Chance"], c["Worth"], c["BaseWorth"], c["UpgradeWorth"], c["UpgradeChance"],
-                      c["CoinDesign"]};
+            Coin coin{c["Name"],         c["Chance"],        c["Worth"],     c["BaseWorth"],
+                      c["UpgradeWorth"], c["UpgradeChance"], c["CoinDesign"]};
             if (coin.Name == "Bronze") coin.Worth = "2";
             coins.CoinsData.insert(coins.CoinsData.begin(), coin);  // rarest first, "Bronze" last
         }

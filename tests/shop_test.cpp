@@ -80,9 +80,9 @@ TEST_F(ShopGame, ShopPriceGrowthDropsTheFraction) {
         const char* price;
         int whole, hundredths;
         const char* grown;
-    } cases[] = {{"50", 1, 75, "87"}, {"1000", 1, 95, "1950"}, {"50000", 2, 25, "112500"},
+    } cases[] = {{"50", 1, 75, "87"},         {"1000", 1, 95, "1950"},     {"50000", 2, 25, "112500"},
                  {"112500", 2, 25, "253125"}, {"253125", 2, 25, "569531"}, {"10", 2, 75, "27"},
-                 {"10", 4, 15, "41"}, {"2", 2, 75, "5"}, {"2", 4, 15, "8"}};
+                 {"10", 4, 15, "41"},         {"2", 2, 75, "5"},           {"2", 4, 15, "8"}};
     for (const Case& c : cases)
         EXPECT_EQ(bigint::ToText(ShopManager::BigIntegerMultiplikator(Big(c.price), c.whole, c.hundredths)), c.grown)
             << c.price << " x " << c.whole << "." << c.hundredths;
@@ -146,14 +146,12 @@ TEST_F(ShopGame, ShopUpgradeCodesBuyTheirKind) {
     struct Row {
         const char* kind;
         int worthCode, chanceCode;
-    } table[] = {{"Bronze", 0, -1},        {"Silver", 1, 2},         {"Gold", 3, 4},
-                 {"Diamond", 5, 6},        {"Amethyst", 7, 8},       {"Opal", 9, 10},
-                 {"Sapphire", 11, 12},     {"Topaz", 13, 14},        {"Ruby", 15, 16},
-                 {"Emerald", 17, 18},      {"Rainbow", 19, 20},      {"Galaxy", 21, 22},
-                 {"Glitch", 23, 24},       {"Electric", 25, 26},     {"Atomic", 27, 28},
-                 {"Ancient", 29, 30},      {"Purple-Geode", 31, 32}, {"Lapis", 33, 34},
-                 {"Orange-Geode", 35, 36}, {"Quarz", 37, 38},        {"Green-Geode", 39, 40},
-                 {"Mummy", 41, 42},        {"Oasis", 43, 44},        {"Temple", 45, 46},
+    } table[] = {{"Bronze", 0, -1},        {"Silver", 1, 2},      {"Gold", 3, 4},           {"Diamond", 5, 6},
+                 {"Amethyst", 7, 8},       {"Opal", 9, 10},       {"Sapphire", 11, 12},     {"Topaz", 13, 14},
+                 {"Ruby", 15, 16},         {"Emerald", 17, 18},   {"Rainbow", 19, 20},      {"Galaxy", 21, 22},
+                 {"Glitch", 23, 24},       {"Electric", 25, 26},  {"Atomic", 27, 28},       {"Ancient", 29, 30},
+                 {"Purple-Geode", 31, 32}, {"Lapis", 33, 34},     {"Orange-Geode", 35, 36}, {"Quarz", 37, 38},
+                 {"Green-Geode", 39, 40},  {"Mummy", 41, 42},     {"Oasis", 43, 44},        {"Temple", 45, 46},
                  {"Cactus", 47, 48},       {"Conspiracy", 49, 50}};
     auto snapshot = [] {
         std::vector<std::tuple<BigInteger, int, BigInteger, BigInteger>> s;
@@ -752,7 +750,8 @@ TEST_F(ThemeGame, ThemeFollowsTheLevel) {
         GameObject* holder = lw.FindWithTag("BGS");
         ASSERT_TRUE(holder);
         ASSERT_EQ(holder->Children().size(), 3u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(holder->Child(size_t(i))->ActiveSelf(), i == c.level) << t << " set " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(holder->Child(size_t(i))->ActiveSelf(), i == c.level) << t << " set " << i;
         EXPECT_EQ(holder->Child(size_t(c.level))->GetComponent<SpriteRenderer>()->sprite, "bg/" + t + ".svg");
         EXPECT_EQ(lw.Find("Block")->GetComponent<SpriteRenderer>()->sprite, "block/" + t + ".svg");
         EXPECT_EQ(lw.Find("Topper")->GetComponent<Image>()->sprite, "topper/" + t + ".svg");
@@ -923,14 +922,14 @@ TEST_F(ShopDriver, PrestigeTwiceEndsInTheDesert) {
 
     // A new balance for the cave run, then Lapis to 4 % and the second prestige.
     Seed("1000000000000000000000000000000000");
-    std::string second = "frames 3\nclick GotoShop\nframes 2\n"
-                         "click CallUpgrade.34\nclick CallUpgrade.34\n"
-                         "wait 0.3\n" +
-                         shot("shop_level1.png") + "click OpenInfoForPrestige.1\n" + shot("shop_info_level1.png") +
-                         "click CloseInfoPrestige\n"
-                         "press CallPrestige.1\nwait 2.3\nframes 3\n" +
-                         shot("main_level2.png") + "dump\nclick GotoShop\nframes 2\n" + shot("shop_level2.png") +
-                         "dump\n";
+    std::string second =
+        "frames 3\nclick GotoShop\nframes 2\n"
+        "click CallUpgrade.34\nclick CallUpgrade.34\n"
+        "wait 0.3\n" +
+        shot("shop_level1.png") + "click OpenInfoForPrestige.1\n" + shot("shop_info_level1.png") +
+        "click CloseInfoPrestige\n"
+        "press CallPrestige.1\nwait 2.3\nframes 3\n" +
+        shot("main_level2.png") + "dump\nclick GotoShop\nframes 2\n" + shot("shop_level2.png") + "dump\n";
     r = RunDriver(Dir(), second, "--seed 4");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     d = Dumps(r.out);
@@ -956,7 +955,7 @@ TEST_F(PrestigeGame, AHoldSurvivesAFingerDriftingInsideTheList) {
     ShopManager* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
     Kind("Galaxy").Chance = 2;
-    tw.Run(0.3f);  // the button notices and becomes usable
+    tw.Run(0.3f);                                      // the button notices and becomes usable
     shop->scrollRect->normalizedPosition = {0, 0.9f};  // bring the prestige panel into view
     GameObject* button = w().Find("CallPrestige.0");
     ASSERT_NE(button, nullptr);

@@ -10,10 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <curl/curl.h>
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <curl/curl.h>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -90,8 +90,8 @@ private:
             }
             Record(request);
             if (delayMs_) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
-            const std::string reply = "HTTP/1.1 " + std::to_string(status_) +
-                                      " Status\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+            const std::string reply =
+                "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
             (void)!::write(c, reply.data(), reply.size());
             ::close(c);
             ++answered_;
@@ -140,9 +140,7 @@ int UnusedPort() {
 // Accepts connections into its backlog and never answers.
 class SilentListener {
 public:
-    SilentListener() {
-        fd_ = ListenOnLoopback(port_);
-    }
+    SilentListener() { fd_ = ListenOnLoopback(port_); }
     ~SilentListener() { ::close(fd_); }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -263,7 +261,8 @@ TEST(UsageReports, EveryLoadOfTheMainSceneSendsAStartCount) {
     G::Controller()->GotoGame();
     g.tw.Frames(2);
     FramesUntil(g.tw, [&] { return server.Answered() >= 2; });
-    EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/Tapvault/api/PostStartCount", "/Tapvault/api/PostStartCount"}));
+    EXPECT_EQ(server.Paths(),
+              (std::vector<std::string>{"/Tapvault/api/PostStartCount", "/Tapvault/api/PostStartCount"}));
 }
 
 TEST(UsageReports, RealUsageServerCountsTheReports) {
@@ -273,10 +272,10 @@ TEST(UsageReports, RealUsageServerCountsTheReports) {
     const int port = UnusedPort();
     const std::string portText = std::to_string(port), db = scratch.dataDir() + "/usage.sqlite3";
     const std::string bin = binary.string();
-    std::vector<char*> argv = {const_cast<char*>(bin.c_str()),    const_cast<char*>("--host"),
-                               const_cast<char*>("127.0.0.1"),    const_cast<char*>("--port"),
+    std::vector<char*> argv = {const_cast<char*>(bin.c_str()),      const_cast<char*>("--host"),
+                               const_cast<char*>("127.0.0.1"),      const_cast<char*>("--port"),
                                const_cast<char*>(portText.c_str()), const_cast<char*>("--db"),
-                               const_cast<char*>(db.c_str()),     nullptr};
+                               const_cast<char*>(db.c_str()),       nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     // Wait (bounded) until it accepts connections.

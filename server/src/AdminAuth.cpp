@@ -67,8 +67,7 @@ AdminAuth::Verdict AdminAuth::check(const std::string& authorizationHeader, cons
         if (authorizationHeader.size() < kBearer.size() ||
             strncasecmp(authorizationHeader.c_str(), kBearer.c_str(), kBearer.size()) != 0)
             return Verdict::WrongCredentials;
-        return tokenMatches(authorizationHeader.substr(kBearer.size())) ? Verdict::Allowed
-                                                                        : Verdict::WrongCredentials;
+        return tokenMatches(authorizationHeader.substr(kBearer.size())) ? Verdict::Allowed : Verdict::WrongCredentials;
     }
     if (std::optional<std::string> session = findCookie(cookieHeader, kCookieName)) {
         return constantTimeEquals(*session, sessionValue_) ? Verdict::Allowed : Verdict::WrongCredentials;

@@ -6,9 +6,7 @@ namespace tapvault {
 
 namespace {
 
-const char* eventName(UsageEvent event) {
-    return event == UsageEvent::Start ? "start" : "ads";
-}
+const char* eventName(UsageEvent event) { return event == UsageEvent::Start ? "start" : "ads"; }
 
 void addTo(UsageTotals& totals, UsageEvent event, std::int64_t count) {
     (event == UsageEvent::Start ? totals.start : totals.ads) += count;
@@ -66,15 +64,16 @@ CounterStoreOpenResult CounterStore::open(const std::string& path) {
         mode = text ? reinterpret_cast<const char*>(text) : "";
     }
     sqlite3_finalize(statement);
-    if (mode != "wal") return fail(mode.empty() ? sqlite3_errmsg(db) : "cannot switch to WAL mode (got '" + mode + "')");
+    if (mode != "wal")
+        return fail(mode.empty() ? sqlite3_errmsg(db) : "cannot switch to WAL mode (got '" + mode + "')");
 
     for (const char* sql : {"PRAGMA synchronous=NORMAL", kSchema}) {
         if (std::string reason = execute(db, sql); !reason.empty()) return fail(reason);
     }
 
     UsageTotals totals;
-    if (sqlite3_prepare_v2(db, "SELECT event, SUM(count) FROM daily_counts GROUP BY event", -1, &statement,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT event, SUM(count) FROM daily_counts GROUP BY event", -1, &statement, nullptr) !=
+        SQLITE_OK) {
         return fail(sqlite3_errmsg(db));
     }
     int step = SQLITE_ROW;
@@ -167,8 +166,8 @@ SnapshotResult CounterStore::snapshot() {
     std::lock_guard lock(dbMutex_);
     if (!db_) return {false, {}, "usage database is closed"};
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT day, event, count FROM daily_counts ORDER BY day", -1, &statement,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, "SELECT day, event, count FROM daily_counts ORDER BY day", -1, &statement, nullptr) !=
+        SQLITE_OK) {
         return {false, {}, lastError()};
     }
     SnapshotResult result{true, {}, {}};

@@ -25,11 +25,20 @@ std::string escapeHtml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -41,7 +50,8 @@ std::string Dashboard::renderPage(const CountsSnapshot& counts, std::chrono::sys
     std::ostringstream html;
     html << pageHead("Tapvault usage") << "<h1>Tapvault usage</h1>\n"
          << "<div class=\"totals\">"
-         << "<div class=\"total start\">Start-ups<strong id=\"total-start\">" << counts.totals.start << "</strong></div>"
+         << "<div class=\"total start\">Start-ups<strong id=\"total-start\">" << counts.totals.start
+         << "</strong></div>"
          << "<div class=\"total ads\">Rewarded ads<strong id=\"total-ads\">" << counts.totals.ads << "</strong></div>"
          << "</div>\n<h2>Last " << kChartDays << " days (UTC)</h2>\n"
          << renderChart(counts, today) << "\n</body></html>\n";
@@ -82,8 +92,8 @@ std::string Dashboard::renderChart(const CountsSnapshot& counts, std::chrono::sy
     auto bar = [&](const char* kind, int x, std::int64_t value, const std::string& day) {
         const int height = static_cast<int>(value * kPlotHeight / peak);
         svg << "<rect class=\"bar " << kind << "\" x=\"" << x << "\" y=\"" << kTop + kPlotHeight - height
-            << "\" width=\"" << kBar << "\" height=\"" << height << "\"><title>" << day << " " << kind << ": "
-            << value << "</title></rect>\n";
+            << "\" width=\"" << kBar << "\" height=\"" << height << "\"><title>" << day << " " << kind << ": " << value
+            << "</title></rect>\n";
     };
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int x = kLeft + static_cast<int>(i) * kSlot + 2;

@@ -3,8 +3,8 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
-#include <iostream>
 #include <chrono>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -75,9 +75,9 @@ BindResult UsageServer::bind() {
         http_->raiseListenBacklog();
         return {true, config_.port, {}};
     }
-    return {false, 0,
-            "cannot listen on " + config_.host + ":" + std::to_string(config_.port) +
-                " (address in use or not available)"};
+    return {
+        false, 0,
+        "cannot listen on " + config_.host + ":" + std::to_string(config_.port) + " (address in use or not available)"};
 }
 
 bool UsageServer::run() {
@@ -89,7 +89,8 @@ bool UsageServer::run() {
 
 void UsageServer::stop() {
     stopRequested_ = true;
-    while (runStarted_ && !runFinished_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (runStarted_ && !runFinished_ && !http_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_->stop();
 }
 
@@ -168,7 +169,8 @@ void UsageServer::installRoutes() {
 
     // Without a token the admin routes are simply not registered: 404.
     if (auth_.enabled()) {
-        http_->Get(kCountsPath, [this](const Request& request, Response& response) { handleCounts(request, response); });
+        http_->Get(kCountsPath,
+                   [this](const Request& request, Response& response) { handleCounts(request, response); });
         http_->Get("/", [this](const Request& request, Response& response) { handleDashboard(request, response); });
         http_->Get("/login", [](const Request&, Response& response) {
             response.set_content(Dashboard::renderLoginPage(""), kHtml);
@@ -188,8 +190,7 @@ void UsageServer::installRoutes() {
             if (error) std::rethrow_exception(error);
         } catch (const std::exception& e) {
             what = e.what();
-        } catch (...) {
-        }
+        } catch (...) {}
         logError("internal error on " + request.path + ": " + what);
         response.status = 500;
         response.set_content(errorJson("internal error"), kJson);
@@ -219,8 +220,8 @@ bool UsageServer::admit(const httplib::Request& request, httplib::Response& resp
     }
     if (html) {
         response.set_content(Dashboard::renderLoginPage(verdict == AdminAuth::Verdict::NoCredentials
-                                                             ? ""
-                                                             : "Your session is not valid. Please log in again."),
+                                                            ? ""
+                                                            : "Your session is not valid. Please log in again."),
                              kHtml);
     } else {
         response.set_content(errorJson(response.status == 401 ? "admin token required" : "wrong admin token"), kJson);

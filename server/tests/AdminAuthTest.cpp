@@ -17,9 +17,9 @@ TEST(AdminAuthTest, ConstantTimeEqualsMatchesOnlyIdenticalStrings) {
         const char* b;
         bool equal;
     };
-    for (const Case& c : {Case{"token", "token", true}, Case{"", "", true}, Case{"token", "tokex", false},
-                          Case{"token", "toke", false}, Case{"toke", "token", false}, Case{"", "t", false},
-                          Case{"xoken", "token", false}}) {
+    for (const Case& c :
+         {Case{"token", "token", true}, Case{"", "", true}, Case{"token", "tokex", false}, Case{"token", "toke", false},
+          Case{"toke", "token", false}, Case{"", "t", false}, Case{"xoken", "token", false}}) {
         EXPECT_EQ(constantTimeEquals(c.a, c.b), c.equal) << c.a << " vs " << c.b;
     }
 }

@@ -85,8 +85,8 @@ BrowserSession::StartResult BrowserSession::start(const std::string& chromiumPat
     }
     const auto target = session->command("Target.createTarget", {{"url", "about:blank"}}, false);
     if (!target || !target->contains("targetId")) return {nullptr, "cannot open a page"};
-    const auto attached = session->command(
-        "Target.attachToTarget", {{"targetId", (*target)["targetId"]}, {"flatten", true}}, false);
+    const auto attached =
+        session->command("Target.attachToTarget", {{"targetId", (*target)["targetId"]}, {"flatten", true}}, false);
     if (!attached || !attached->contains("sessionId")) return {nullptr, "cannot attach to the page"};
     session->pageSession_ = (*attached)["sessionId"].get<std::string>();
     if (!session->command("Page.enable", nlohmann::json::object(), true)) return {nullptr, "Page.enable failed"};
@@ -132,7 +132,8 @@ std::optional<nlohmann::json> BrowserSession::command(const std::string& method,
                 return reply.value("result", nlohmann::json::object());
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd ready{replyFd_, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -149,8 +150,8 @@ bool BrowserSession::navigate(const std::string& url) {
 }
 
 std::optional<nlohmann::json> BrowserSession::evaluate(const std::string& expression) {
-    const auto result =
-        command("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, true);
+    const auto result = command("Runtime.evaluate",
+                                {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, true);
     if (!result || result->contains("exceptionDetails") || !result->contains("result")) return std::nullopt;
     return (*result)["result"].value("value", nlohmann::json());
 }

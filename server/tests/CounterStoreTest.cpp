@@ -135,7 +135,8 @@ TEST(CounterStoreTest, UnopenableDatabaseIsAnError) {
         std::ofstream garbage(dir.file("garbage.sqlite3"));
         garbage << std::string(4096, 'x');
     }
-    for (const std::string& path : {dir.path().string(), dir.file("missing/usage.sqlite3"), dir.file("garbage.sqlite3")}) {
+    for (const std::string& path :
+         {dir.path().string(), dir.file("missing/usage.sqlite3"), dir.file("garbage.sqlite3")}) {
         const CounterStoreOpenResult opened = CounterStore::open(path);
         EXPECT_FALSE(opened.store) << path;
         EXPECT_NE(opened.error.find("cannot open usage database '" + path + "'"), std::string::npos) << opened.error;

@@ -42,8 +42,8 @@ TEST(DashboardBrowserTest, LoggedInBrowserShowsTheTotalsTheApiReports) {
     const std::string login = "document.querySelector('input[name=token]').value = " + nlohmann::json(kToken).dump() +
                               "; document.forms[0].submit(); true";
     ASSERT_TRUE(browser.evaluate(login));
-    ASSERT_TRUE(browser.waitUntil(
-        "document.readyState === 'complete' && document.getElementById('total-start') !== null", 15s))
+    ASSERT_TRUE(
+        browser.waitUntil("document.readyState === 'complete' && document.getElementById('total-start') !== null", 15s))
         << "the dashboard did not open after login";
 
     const auto shown = browser.evaluate(

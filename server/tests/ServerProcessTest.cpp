@@ -41,15 +41,9 @@ TEST(ServerProcessTest, HelpAndBadFlags) {
         int status;
     };
     const Case cases[] = {
-        {{"--help"}, 0},
-        {{"--bogus"}, 2},
-        {{"--port"}, 2},
-        {{"--port", "http"}, 2},
-        {{"--port", "65536"}, 2},
-        {{"--port", "-1"}, 2},
-        {{"--threads", "0"}, 2},
-        {{"--db", ""}, 2},
-        {{"stray"}, 2},
+        {{"--help"}, 0},         {{"--bogus"}, 2},         {{"--port"}, 2},
+        {{"--port", "http"}, 2}, {{"--port", "65536"}, 2}, {{"--port", "-1"}, 2},
+        {{"--threads", "0"}, 2}, {{"--db", ""}, 2},        {{"stray"}, 2},
     };
     for (const Case& c : cases) {
         auto process = ServerProcess::start(c.args);

@@ -18,8 +18,8 @@
 namespace tapvault {
 namespace {
 
-using test::InProcessServer;
 using nlohmann::json;
+using test::InProcessServer;
 
 constexpr const char* kStartPath = "/Tapvault/api/PostStartCount";
 constexpr const char* kAdsPath = "/Tapvault/api/PostAdsCount";
@@ -44,7 +44,8 @@ TEST(UsageServerTest, EachEndpointCountsItsOwnEventAndAnswersTotals) {
         const char* path;
         int start, ads;  // totals expected in the answer
     };
-    for (const Step& step : {Step{kStartPath, 1, 0}, Step{kStartPath, 2, 0}, Step{kAdsPath, 2, 1}, Step{kStartPath, 3, 1}}) {
+    for (const Step& step :
+         {Step{kStartPath, 1, 0}, Step{kStartPath, 2, 0}, Step{kAdsPath, 2, 1}, Step{kStartPath, 3, 1}}) {
         const auto response = client.Post(step.path);
         ASSERT_TRUE(response) << step.path;
         EXPECT_EQ(response->status, 200);
@@ -150,10 +151,16 @@ TEST(UsageServerTest, WrongMethodIs405AndUnknownPathIs404) {
         int status;
     };
     const Case cases[] = {
-        {"GET", kStartPath, 405},   {"PUT", kStartPath, 405},  {"DELETE", kAdsPath, 405},
-        {"PATCH", kAdsPath, 405},   {"GET", kAdsPath, 405},    {"POST", kCountsPath, 405},
-        {"POST", "/Tapvault/api/PostStartcount", 404},          {"POST", "/Tapvault/api/PostStartCount/x", 404},
-        {"POST", "/Tapvault/api/PostOtherCount", 404},          {"GET", "/favicon.ico", 404},
+        {"GET", kStartPath, 405},
+        {"PUT", kStartPath, 405},
+        {"DELETE", kAdsPath, 405},
+        {"PATCH", kAdsPath, 405},
+        {"GET", kAdsPath, 405},
+        {"POST", kCountsPath, 405},
+        {"POST", "/Tapvault/api/PostStartcount", 404},
+        {"POST", "/Tapvault/api/PostStartCount/x", 404},
+        {"POST", "/Tapvault/api/PostOtherCount", 404},
+        {"GET", "/favicon.ico", 404},
         {"POST", "/", 404},
     };
     for (const Case& c : cases) {

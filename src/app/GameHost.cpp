@@ -87,7 +87,9 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     return true;
 }
 
-void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) { SetPlatformUrlOpener(os_.get(), std::move(opener)); }
+void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {
+    SetPlatformUrlOpener(os_.get(), std::move(opener));
+}
 
 void GameHost::Start() { world_->LoadSceneNow(0); }
 

@@ -9,7 +9,8 @@
 #include "platform/Ads.h"
 #include "platform/Notifications.h"
 
-HeadlessDriver::HeadlessDriver(GameHost& host, float dt, Screenshot shot) : host_(host), dt_(dt), shot_(std::move(shot)) {}
+HeadlessDriver::HeadlessDriver(GameHost& host, float dt, Screenshot shot)
+    : host_(host), dt_(dt), shot_(std::move(shot)) {}
 
 void HeadlessDriver::Frame() {
     World& w = host_.world();
@@ -124,10 +125,14 @@ bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::st
         if (!shot_(list, a, why)) return error = "screenshot failed: " + why, false;
     } else if (cmd == "ad") {
         ShowResult r;
-        if (a == "finish") r = ShowResult::Finished;
-        else if (a == "skip") r = ShowResult::Skipped;
-        else if (a == "fail") r = ShowResult::Failed;
-        else return error = "ad takes finish, skip or fail", false;
+        if (a == "finish")
+            r = ShowResult::Finished;
+        else if (a == "skip")
+            r = ShowResult::Skipped;
+        else if (a == "fail")
+            r = ShowResult::Failed;
+        else
+            return error = "ad takes finish, skip or fail", false;
         if (!b.empty()) return error = "ad takes one argument", false;
         IAdsService* ads = host_.ads();
         if (!ads || !ads->AnswerPending(r)) return error = "no ad is being shown", false;

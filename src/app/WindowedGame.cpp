@@ -65,7 +65,8 @@ int RunWindowedGame(const AppOptions& o) {
             world.BuildDrawList(list);
             backend.Render(list);
             if (world.FrameCount() == 1) {
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
+                auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
                 Log::Info("First frame drawn " + std::to_string(ms.count()) + " ms after start");
             }
         } else {

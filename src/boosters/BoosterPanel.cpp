@@ -33,8 +33,9 @@ struct RowWidgets {
 
 Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* gm) {
     auto request = offer.request;
-    Button* b = ui::MakeButton(w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg",
-                               [gm, request] { (gm->*request)(); }, "Watch ad", 42);
+    Button* b = ui::MakeButton(
+        w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg", [gm, request] { (gm->*request)(); },
+        "Watch ad", 42);
     auto* ads = b->gameObject()->AddComponent<AdsManager>();
     ads->myPlacementId = offer.placement;
     ads->button = b;
@@ -88,15 +89,18 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     auto* bm = holder->AddComponent<BoosterManager>();
     bm->Colors.keys = {{0.0f, Color::Hex(0xe0453a)}, {0.5f, Color::Hex(0xf2c230)}, {1.0f, Color::Hex(0x4fd35b)}};
 
-    const RowSpec inst{"StartInstCashAd", "InstantCash", "boosters/instant_cash.svg", "Instant Cash",
-                       "One hour of offline cash", &GameManager::StartInstCashAd};
-    const RowSpec dbl{"StartDoubleCoinAd", "DoubleCoins", "boosters/double_coins.svg", "Double Coins",
-                      "Coins worth x2 for 2 min", &GameManager::StartDoubleCoinAd};
-    const RowSpec eight{"StartEightHOfflineCashAd", "EightHOffline", "boosters/eight_hours.svg", "8 Hours Offline",
-                        "Collect up to 8 hours", &GameManager::StartEightHOfflineCashAd};
-    const RowSpec wc{"StartWingCoinMayhem", "WingCoinMayhem", "boosters/wing_mayhem.svg", "Wing Coin Mayhem",
-                     "Winged coins for 10 s", &GameManager::StartWingCoinMayhem};
-    const RowSpec bc{"StartBestCoin", "BestCoin", "boosters/best_coin.svg", "Best Coin",
+    const RowSpec inst{"StartInstCashAd",           "InstantCash",
+                       "boosters/instant_cash.svg", "Instant Cash",
+                       "One hour of offline cash",  &GameManager::StartInstCashAd};
+    const RowSpec dbl{"StartDoubleCoinAd",         "DoubleCoins",
+                      "boosters/double_coins.svg", "Double Coins",
+                      "Coins worth x2 for 2 min",  &GameManager::StartDoubleCoinAd};
+    const RowSpec eight{"StartEightHOfflineCashAd", "EightHOffline",         "boosters/eight_hours.svg",
+                        "8 Hours Offline",          "Collect up to 8 hours", &GameManager::StartEightHOfflineCashAd};
+    const RowSpec wc{"StartWingCoinMayhem", "WingCoinMayhem",        "boosters/wing_mayhem.svg",
+                     "Wing Coin Mayhem",    "Winged coins for 10 s", &GameManager::StartWingCoinMayhem};
+    const RowSpec bc{"StartBestCoin",           "BestCoin",
+                     "boosters/best_coin.svg",  "Best Coin",
                      "Your best coin for 10 s", &GameManager::StartBestCoin};
 
     // A timed booster's row fills the manager's five widget fields of that booster.

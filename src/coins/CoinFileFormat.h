@@ -10,19 +10,19 @@
 // One kind of coin. Worth-like fields are decimal text because they grow far
 // past 64 bits; the game does the big-number arithmetic.
 struct Coin {
-  std::string Name;
-  int32_t Chance = 0;
-  std::string Worth, BaseWorth, UpgradeWorth, UpgradeChance;
-  int32_t CoinDesign = 0;
+    std::string Name;
+    int32_t Chance = 0;
+    std::string Worth, BaseWorth, UpgradeWorth, UpgradeChance;
+    int32_t CoinDesign = 0;
 
-  bool operator==(const Coin&) const = default;
+    bool operator==(const Coin&) const = default;
 };
 
 // Contents of the coin save file: every coin kind and its upgrade state.
 struct SaveObjectCoin {
-  std::vector<Coin> CoinsData;
+    std::vector<Coin> CoinsData;
 
-  bool operator==(const SaveObjectCoin&) const = default;
+    bool operator==(const SaveObjectCoin&) const = default;
 };
 
 // Writes the coin file as .NET's BinaryFormatter would for the same classes.

@@ -11,7 +11,7 @@
 class CoinKindRef {
 public:
     CoinKindRef() = default;
-    CoinKindRef(std::nullptr_t) {}  // NOLINT: implicit, like clearing a pointer
+    CoinKindRef(std::nullptr_t) {}       // NOLINT: implicit, like clearing a pointer
     CoinKindRef(CoinBaseRuntime* entry)  // NOLINT: implicit on purpose
         : entry_(entry ? entry->weak_from_this().lock() : nullptr) {
         // An entry that no shared_ptr owns (a test's local) is held without owning it.

@@ -21,9 +21,10 @@ struct DefinitionsReading {
 // Every amount must be decimal text: a typo in the asset would otherwise turn a
 // kind's worth into 0 without anyone noticing.
 std::string CheckAmounts(const Coin& c) {
-    const std::pair<const char*, const std::string*> amounts[] = {
-        {"Worth", &c.Worth}, {"BaseWorth", &c.BaseWorth}, {"UpgradeWorth", &c.UpgradeWorth},
-        {"UpgradeChance", &c.UpgradeChance}};
+    const std::pair<const char*, const std::string*> amounts[] = {{"Worth", &c.Worth},
+                                                                  {"BaseWorth", &c.BaseWorth},
+                                                                  {"UpgradeWorth", &c.UpgradeWorth},
+                                                                  {"UpgradeChance", &c.UpgradeChance}};
     for (const auto& [field, text] : amounts)
         if (!bigint::Parse(*text)) return "\"" + c.Name + "\"." + field + " is not a whole number: \"" + *text + "\"";
     return {};
@@ -140,8 +141,7 @@ bool CoinsManager::GetCoinsFromJson() {
     CoinsManager* cm = OnController();
     DefinitionsReading read = ReadDefinitions(cm ? cm->CoinsData : std::string());
     if (!read.error.empty()) {
-        Log::Error("Coin definitions cannot be used: " + read.error +
-                   "; playing with a single Bronze kind");
+        Log::Error("Coin definitions cannot be used: " + read.error + "; playing with a single Bronze kind");
         UnconvertedCoinData = {StandInBronze()};
         usingStandIn_ = true;
         return false;
@@ -166,8 +166,8 @@ void CoinsManager::ConvertToRuntimeData() {
         if (c.CoinDesign >= 0 && size_t(c.CoinDesign) < Sprites.size()) {
             e->CoinDesign = Sprites[size_t(c.CoinDesign)];
         } else {
-            Log::Error("Coin \"" + c.Name + "\": picture index " + std::to_string(c.CoinDesign) +
-                       " is not among the " + std::to_string(Sprites.size()) + " coin pictures");
+            Log::Error("Coin \"" + c.Name + "\": picture index " + std::to_string(c.CoinDesign) + " is not among the " +
+                       std::to_string(Sprites.size()) + " coin pictures");
         }
         coins.push_back(std::move(e));
     }

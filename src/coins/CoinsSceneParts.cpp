@@ -19,10 +19,9 @@ namespace {
 
 // Asset order of the coin kinds; CoinDesign in the definitions indexes this list.
 constexpr const char* kCoinPictureNames[] = {
-    "Bronze",       "Silver", "Gold",         "Diamond", "Amethyst",    "Opal",   "Sapphire",
-    "Topaz",        "Ruby",   "Emerald",      "Rainbow", "Galaxy",      "Glitch", "Electric",
-    "Atomic",       "Ancient", "Purple-Geode", "Lapis",  "Orange-Geode", "Quarz", "Green-Geode",
-    "Mummy",        "Oasis",  "Temple",       "Cactus",  "Conspiracy"};
+    "Bronze",       "Silver",  "Gold",        "Diamond", "Amethyst", "Opal",   "Sapphire", "Topaz",        "Ruby",
+    "Emerald",      "Rainbow", "Galaxy",      "Glitch",  "Electric", "Atomic", "Ancient",  "Purple-Geode", "Lapis",
+    "Orange-Geode", "Quarz",   "Green-Geode", "Mummy",   "Oasis",    "Temple", "Cactus",   "Conspiracy"};
 
 std::vector<std::string> CoinPictures() {
     std::vector<std::string> out;

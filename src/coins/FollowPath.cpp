@@ -33,8 +33,8 @@ void FollowPath::Update(float dt) {
     GameObject* o = gameObject();
     const Vec3 target = point->Position();
     const Vec3 here = o->Position();
-    const Vec3 next = Type == MovementType::MoveTowards ? MoveTowards(here, target, dt * Speed)
-                                                        : Lerp(here, target, dt * Speed);
+    const Vec3 next =
+        Type == MovementType::MoveTowards ? MoveTowards(here, target, dt * Speed) : Lerp(here, target, dt * Speed);
     o->SetPosition(next);
     const float reach = MaxDistanceToGoal * MaxDistanceToGoal;
     if ((target - next).SqrMagnitude() < reach) pointInPath->Advance();

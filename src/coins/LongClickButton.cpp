@@ -23,7 +23,8 @@ void LongClickButton::Update(float dt) {
         RunAll(onLongClick);
         Reset();
     }
-    if (Image* fill = fillImage.get()) fill->fillAmount = requiredHoldTime > 0 ? pointerDownTimer / requiredHoldTime : 0;
+    if (Image* fill = fillImage.get())
+        fill->fillAmount = requiredHoldTime > 0 ? pointerDownTimer / requiredHoldTime : 0;
 }
 
 void LongClickButton::Reset() {

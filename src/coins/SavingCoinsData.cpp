@@ -27,7 +27,8 @@ std::optional<SaveObjectCoin> SavingCoinsData::LoadCoinData() {
         [](const std::vector<uint8_t>& b) {
             DecodeResult<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
             if (r.ok())
-                if (std::string bad = FirstBadAmount(r.value); !bad.empty()) return DecodeResult<SaveObjectCoin>::Malformed(bad);
+                if (std::string bad = FirstBadAmount(r.value); !bad.empty())
+                    return DecodeResult<SaveObjectCoin>::Malformed(bad);
             return r;
         },
         "coin file", "the coin catalogue starts from the coin definitions");

@@ -59,7 +59,7 @@ void WingCoin::Update(float dt) {
 void WingCoin::OnPointerDown() {
     GameObject* o = gameObject();
     if (o->DestroyPending()) return;  // a second press in the same frame pays nothing
-    FixWorth();                        // pressed before its first frame: still worth its kind
+    FixWorth();                       // pressed before its first frame: still worth its kind
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
     world().Destroy(o);

@@ -7,7 +7,9 @@ namespace {
 IOsServices* Os() { return World::HasCurrent() ? World::Current().platform().os : nullptr; }
 }  // namespace
 
-void GameManager::GetAmmountForRatingUI() { StartsRequiered = world().platform().settings->GetInt("StartsRequiered", 50); }
+void GameManager::GetAmmountForRatingUI() {
+    StartsRequiered = world().platform().settings->GetInt("StartsRequiered", 50);
+}
 
 void GameManager::SaveAmmountForRatingUI() { world().platform().settings->SetInt("StartsRequiered", StartsRequiered); }
 

@@ -4,8 +4,8 @@
 
 namespace {
 // Suffix by the number of characters: 4-6 "k", 7-9 "M", ... 61-63 "AH".
-constexpr const char* kSuffixes[] = {"k", "M", "B", "T", "Q", "S", "O", "N", "D", "U", "V",
-                                     "C", "AA", "AB", "AC", "AD", "AE", "AF", "AG", "AH"};
+constexpr const char* kSuffixes[] = {"k", "M", "B",  "T",  "Q",  "S",  "O",  "N",  "D",  "U",
+                                     "V", "C", "AA", "AB", "AC", "AD", "AE", "AF", "AG", "AH"};
 }  // namespace
 
 std::string GameManager::MakeCommaStellen(const std::string& number) {

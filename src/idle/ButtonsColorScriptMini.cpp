@@ -7,12 +7,18 @@ void ButtonsColorScriptMini::Start() { IdleManger = IdleManager::Find(); }
 
 void ButtonsColorScriptMini::Update(float) {
     using G = GameManager;
-    if (NameToLookAt == "Minigameone") ammountneeded = G::MiniGameOnePrice;
-    else if (NameToLookAt == "Minigametwo") ammountneeded = G::MiniGameTwoPrice;
-    else if (NameToLookAt == "Minigamethree") ammountneeded = G::MiniGameThreePrice;
-    else if (NameToLookAt == "Minigamefour") ammountneeded = G::MiniGameFourPrice;
-    else if (NameToLookAt == "Minigamefive") ammountneeded = G::MiniGameFivePrice;
-    else if (NameToLookAt == "Minigamesix") ammountneeded = G::MiniGameSixPrice;
+    if (NameToLookAt == "Minigameone")
+        ammountneeded = G::MiniGameOnePrice;
+    else if (NameToLookAt == "Minigametwo")
+        ammountneeded = G::MiniGameTwoPrice;
+    else if (NameToLookAt == "Minigamethree")
+        ammountneeded = G::MiniGameThreePrice;
+    else if (NameToLookAt == "Minigamefour")
+        ammountneeded = G::MiniGameFourPrice;
+    else if (NameToLookAt == "Minigamefive")
+        ammountneeded = G::MiniGameFivePrice;
+    else if (NameToLookAt == "Minigamesix")
+        ammountneeded = G::MiniGameSixPrice;
 
     Image* image = ButtonImage.get();
     if (!image) return;

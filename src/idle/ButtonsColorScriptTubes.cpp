@@ -9,7 +9,7 @@ void ButtonsColorScriptTubes::Update(float) {
         int32_t type;
         const BigInteger* price;
     };
-    const Tube tubes[] = {{"RedTube", 2, &G::TubeOnePrice},        {"HyperTube", 3, &G::TubeTwoPrice},
+    const Tube tubes[] = {{"RedTube", 2, &G::TubeOnePrice},         {"HyperTube", 3, &G::TubeTwoPrice},
                           {"LightningTube", 4, &G::TubeThreePrice}, {"SuperSonicTube", 5, &G::TubeFourPrice},
                           {"NuclearTube", 6, &G::TubeFivePrice},    {"CrystalTube", 7, &G::TubeSixPrice},
                           {"QuickSandTube", 8, &G::TubeSevenPrice}};

@@ -112,8 +112,7 @@ void IdleManager::ReleaseCoin(const Template& coin) {
     if (!coin) return;
     GameObject* o = world().Instantiate(coin);
     if (!o) return;
-    if (auto* cb = o->GetComponent<CoinBehaviour>())
-        cb->MyCoinBase = CoinsManager::KindForNewCoin();
+    if (auto* cb = o->GetComponent<CoinBehaviour>()) cb->MyCoinBase = CoinsManager::KindForNewCoin();
 }
 
 void IdleManager::CalculateQNext() {

@@ -151,12 +151,11 @@ Template TileTemplate(int kind) {
         ui::Picture(w, tile, "Picture", ui::At(kTileWidth / 2, 100, 170, 170),
                     "minigames/mg" + std::to_string(kind) + ".svg");
         ui::Text(w, tile, "Production", ui::At(kTileWidth / 2, 212, 400, 50),
-                 std::string(kKinds[kind - 1].title) + "  +" + std::to_string(base->CoinsPerSecond) + "/s", 34,
-                 t.text);
+                 std::string(kKinds[kind - 1].title) + "  +" + std::to_string(base->CoinsPerSecond) + "/s", 34, t.text);
         const bool top = kind == 6;
-        Button* b = ui::MakeButton(w, tile, "OpenMenu", ui::At(kTileWidth / 2, 275, 360, 76),
-                                   top ? "ui/btn_max.svg" : "ui/btn_blue.svg", [up] { up->OpenMenu(); },
-                                   top ? "MAX" : "UPGRADE", 36);
+        Button* b = ui::MakeButton(
+            w, tile, "OpenMenu", ui::At(kTileWidth / 2, 275, 360, 76), top ? "ui/btn_max.svg" : "ui/btn_blue.svg",
+            [up] { up->OpenMenu(); }, top ? "MAX" : "UPGRADE", 36);
         up->OpenMenuButton = b;
         return tile;
     };
@@ -166,9 +165,8 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
     const ThemeColors& t = CurrentTheme();
     Color shade = t.panelDark;
     shade.a = 0.6f;
-    auto [view, sv, content] =
-        ui::MakeScrollList(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade,
-                           {kListWidth, kContentTopPadding}, 28);
+    auto [view, sv, content] = ui::MakeScrollList(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade,
+                                                  {kListWidth, kContentTopPadding}, 28);
     view->tag = "SVH";
     auto* h = view->AddComponent<ScrollViewHandler>();
     h->scrollView = sv;
@@ -189,14 +187,14 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
 
 /// A labelled gauge: caption on the left, numbers on the right, a bar below that grows
 /// from the left edge of its trough.
-void Gauge(World& w, GameObject* panel, const std::string& caption, float y, Ref<Label>& numbers,
-           Ref<GameObject>& bar, Ref<Image>& barImage) {
+void Gauge(World& w, GameObject* panel, const std::string& caption, float y, Ref<Label>& numbers, Ref<GameObject>& bar,
+           Ref<Image>& barImage) {
     const ThemeColors& t = CurrentTheme();
     ui::Text(w, panel, caption + "Caption", ui::At(270, y, 480, 60), caption, 46, t.text, TextAlign::Left);
     numbers = ui::Text(w, panel, caption + "Numbers", ui::At(770, y, 480, 60), "0 / 0", 46, t.text, TextAlign::Right);
-    GameObject* trough = ui::Panel(w, panel, caption + "Trough",
-                                   ui::At(520, y + 75, IdleSceneManager::MaxWidth + 20, IdleSceneManager::kBarHeight + 14),
-                                   t.panelDark, 20);
+    GameObject* trough = ui::Panel(
+        w, panel, caption + "Trough",
+        ui::At(520, y + 75, IdleSceneManager::MaxWidth + 20, IdleSceneManager::kBarHeight + 14), t.panelDark, 20);
     UIRect br;
     br.anchor = {0, 0.5f};
     br.pivot = {0, 0.5f};
@@ -220,8 +218,8 @@ void BuildUpgrader(World& w, GameObject* canvas, IdleSceneManager* sm) {
     sm->ToMiniGame = ui::Picture(w, win, "ToMiniGame", ui::At(685, 340, 270, 270), sm->MG2Prev);
     ui::Picture(w, win, "PriceIcon", ui::At(260, 580, 90, 90), "ui/coin_icon.svg");
     sm->PriceText = ui::Text(w, win, "PriceText", ui::At(500, 580, 420, 110), "0", 80, t.text, TextAlign::Left);
-    sm->UpgraderBuyButton = ui::MakeButton(w, win, "BuyUpgrade", ui::At(450, 800, 520, 150), sm->BuyUsableSprite,
-                                           [sm] { sm->BuyUpgrade(); }, "BUY", 60);
+    sm->UpgraderBuyButton = ui::MakeButton(
+        w, win, "BuyUpgrade", ui::At(450, 800, 520, 150), sm->BuyUsableSprite, [sm] { sm->BuyUpgrade(); }, "BUY", 60);
     ui::MakeButton(w, win, "CloseUpgrader", ui::At(820, 80, 130, 130), "ui/close.svg", [sm] { sm->CloseUpgrader(); });
     menu->SetActive(false);
     sm->UpgradeMenu = menu;
@@ -258,10 +256,12 @@ void BuildIdleScene(World& w) {
     Gauge(w, stats, "QUEUE", 215, sm->CoinsText, sm->ProgressbarCoinsinQ, sm->pbarCoins);
 
     BuildMiniGameList(w, canvas);
-    ui::MakeButton(w, canvas, "OpenIdleShop", ui::At(625, 1810, 310, 140), "ui/btn_green.svg",
-                   [sm] { sm->OpenIdleShop(); }, "MINI GAMES", 44);
-    ui::MakeButton(w, canvas, "OpenTubeShop", ui::At(920, 1810, 250, 140), "ui/btn_blue.svg",
-                   [sm] { sm->OpenTubeShop(); }, "TUBES", 44);
+    ui::MakeButton(
+        w, canvas, "OpenIdleShop", ui::At(625, 1810, 310, 140), "ui/btn_green.svg", [sm] { sm->OpenIdleShop(); },
+        "MINI GAMES", 44);
+    ui::MakeButton(
+        w, canvas, "OpenTubeShop", ui::At(920, 1810, 250, 140), "ui/btn_blue.svg", [sm] { sm->OpenTubeShop(); },
+        "TUBES", 44);
     BuildUpgrader(w, canvas, sm);
     BuildSceneExtras(w, cam, canvas);
 }

@@ -15,61 +15,59 @@ constexpr int32_t kFirstStringId = 4;
 }  // namespace
 
 std::vector<uint8_t> EncodeSaveObject(const SaveObject& save) {
-  const nrbf::MemberDeclaration rootMembers[] = {
-      {"MiniGameName", nrbf::TypeInfo::StringArray()}};
+    const nrbf::MemberDeclaration rootMembers[] = {{"MiniGameName", nrbf::TypeInfo::StringArray()}};
 
-  nrbf::NrbfWriter writer;
-  writer.WriteHeader(kRootId);
-  writer.WriteBinaryLibrary(kLibraryId, kSaveLibraryName);
-  writer.WriteClassWithMembersAndTypes(kRootId, "SaveObject", rootMembers, kLibraryId);
-  writer.WriteMemberReference(kArrayId);
-  writer.WriteArraySingleString(kArrayId, static_cast<int32_t>(save.MiniGameName.size()));
+    nrbf::NrbfWriter writer;
+    writer.WriteHeader(kRootId);
+    writer.WriteBinaryLibrary(kLibraryId, kSaveLibraryName);
+    writer.WriteClassWithMembersAndTypes(kRootId, "SaveObject", rootMembers, kLibraryId);
+    writer.WriteMemberReference(kArrayId);
+    writer.WriteArraySingleString(kArrayId, static_cast<int32_t>(save.MiniGameName.size()));
 
-  // Kind names are shared constant strings in the game, so .NET writes each
-  // distinct one once and refers back to it.
-  std::unordered_map<std::string, int32_t> writtenIds;
-  int32_t nextId = kFirstStringId;
-  for (const auto& name : save.MiniGameName) {
-    auto [entry, isNew] = writtenIds.emplace(name, nextId);
-    if (isNew) {
-      writer.WriteBinaryObjectString(nextId++, name);
-    } else {
-      writer.WriteMemberReference(entry->second);
+    // Kind names are shared constant strings in the game, so .NET writes each
+    // distinct one once and refers back to it.
+    std::unordered_map<std::string, int32_t> writtenIds;
+    int32_t nextId = kFirstStringId;
+    for (const auto& name : save.MiniGameName) {
+        auto [entry, isNew] = writtenIds.emplace(name, nextId);
+        if (isNew) {
+            writer.WriteBinaryObjectString(nextId++, name);
+        } else {
+            writer.WriteMemberReference(entry->second);
+        }
     }
-  }
-  writer.WriteMessageEnd();
-  return writer.TakeBytes();
+    writer.WriteMessageEnd();
+    return writer.TakeBytes();
 }
 
 DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
-  using Result = DecodeResult<SaveObject>;
-  nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
-  if (!read.ok()) return Result::Malformed(read.error);
+    using Result = DecodeResult<SaveObject>;
+    nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
+    if (!read.ok()) return Result::Malformed(read.error);
 
-  const nrbf::ClassObject* root = read.root->AsClass();
-  if (!root || root->ClassName() != "SaveObject") {
-    return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObject");
-  }
-  const nrbf::Value* names = root->Member("MiniGameName");
-  // A SaveObject without the array holds no mini games, like an empty one.
-  if (!names) return Result::Ok({});
-  if (names->IsNull()) return Result::Ok({});
-  const nrbf::ArrayObject* array = names->AsArray();
-  if (!array || array->lengths.size() != 1) {
-    return Result::Malformed("MiniGameName is " + nrbf::Describe(*names) +
-                             ", not a one-dimensional array");
-  }
-
-  SaveObject save;
-  for (size_t i = 0; i < array->elements.size(); ++i) {
-    // An empty slot holds no mini game; the others are kept rather than lost with it.
-    if (array->elements[i].IsNull()) continue;
-    const std::string* text = array->elements[i].AsString();
-    if (!text) {
-      return Result::Malformed("MiniGameName[" + std::to_string(i) + "] is " +
-                               nrbf::Describe(array->elements[i]) + ", not a string");
+    const nrbf::ClassObject* root = read.root->AsClass();
+    if (!root || root->ClassName() != "SaveObject") {
+        return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObject");
     }
-    save.MiniGameName.push_back(*text);
-  }
-  return Result::Ok(std::move(save));
+    const nrbf::Value* names = root->Member("MiniGameName");
+    // A SaveObject without the array holds no mini games, like an empty one.
+    if (!names) return Result::Ok({});
+    if (names->IsNull()) return Result::Ok({});
+    const nrbf::ArrayObject* array = names->AsArray();
+    if (!array || array->lengths.size() != 1) {
+        return Result::Malformed("MiniGameName is " + nrbf::Describe(*names) + ", not a one-dimensional array");
+    }
+
+    SaveObject save;
+    for (size_t i = 0; i < array->elements.size(); ++i) {
+        // An empty slot holds no mini game; the others are kept rather than lost with it.
+        if (array->elements[i].IsNull()) continue;
+        const std::string* text = array->elements[i].AsString();
+        if (!text) {
+            return Result::Malformed("MiniGameName[" + std::to_string(i) + "] is " +
+                                     nrbf::Describe(array->elements[i]) + ", not a string");
+        }
+        save.MiniGameName.push_back(*text);
+    }
+    return Result::Ok(std::move(save));
 }

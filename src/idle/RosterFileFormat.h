@@ -9,9 +9,9 @@
 // Contents of the roster save file: the mini-game kind of each idle slot, in
 // slot order.
 struct SaveObject {
-  std::vector<std::string> MiniGameName;
+    std::vector<std::string> MiniGameName;
 
-  bool operator==(const SaveObject&) const = default;
+    bool operator==(const SaveObject&) const = default;
 };
 
 // Writes the roster as .NET's BinaryFormatter would: the string array's

@@ -22,12 +22,18 @@ void ScrollViewHandler::Start() {
 
 GameObject* ScrollViewHandler::GenerateItem(const std::string& MiniGameToAdd, int id) {
     const Template* t = nullptr;
-    if (MiniGameToAdd == "MiniGame1") t = &MiniGame1;
-    else if (MiniGameToAdd == "MiniGame2") t = &MiniGame2;
-    else if (MiniGameToAdd == "MiniGame3") t = &MiniGame3;
-    else if (MiniGameToAdd == "MiniGame4") t = &MiniGame4;
-    else if (MiniGameToAdd == "MiniGame5") t = &MiniGame5;
-    else if (MiniGameToAdd == "MiniGame6") t = &MiniGame6;
+    if (MiniGameToAdd == "MiniGame1")
+        t = &MiniGame1;
+    else if (MiniGameToAdd == "MiniGame2")
+        t = &MiniGame2;
+    else if (MiniGameToAdd == "MiniGame3")
+        t = &MiniGame3;
+    else if (MiniGameToAdd == "MiniGame4")
+        t = &MiniGame4;
+    else if (MiniGameToAdd == "MiniGame5")
+        t = &MiniGame5;
+    else if (MiniGameToAdd == "MiniGame6")
+        t = &MiniGame6;
     GameObject* content = ScrollContent.get();
     if (!t || !*t || !content) return nullptr;
     GameObject* tile = world().Instantiate(*t, content);

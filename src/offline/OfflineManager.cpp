@@ -1,8 +1,8 @@
 #include "offline/OfflineManager.h"
 
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 
 #include "boosters/AdsManager.h"
 #include "boosters/BoosterManager.h"
@@ -60,7 +60,8 @@ float NarrowToFloat(double v) {
     if (std::fabs(v) > double(std::numeric_limits<float>::max())) {
         // Values that round to the largest float stay finite, as a rounding conversion would.
         const double edge = double(std::numeric_limits<float>::max()) * (1.0 + std::ldexp(1.0, -25));
-        if (std::fabs(v) >= edge) return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        if (std::fabs(v) >= edge)
+            return v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
         return v > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     }
     return static_cast<float>(v);
@@ -140,7 +141,8 @@ bool OfflineManager::CalculateOfflineCash() {
     std::optional<std::string> amount = AmountText(hours, hourly);
     if (!amount) return false;
     GameManager::MoneytoAdd = *bigint::Parse(*amount);
-    if (Label* l = TextOfflineCash.get()) l->text = GameManager::MakeCommaStellen(bigint::ToText(GameManager::MoneytoAdd));
+    if (Label* l = TextOfflineCash.get())
+        l->text = GameManager::MakeCommaStellen(bigint::ToText(GameManager::MoneytoAdd));
     return true;
 }
 

@@ -17,8 +17,7 @@ inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
 // Writes bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over path, so a crash leaves either the old or the new file.
 // On failure the temporary file is removed and *error (if given) says why.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                         std::string* error);
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
 
 // Reads the whole file; refuses files larger than kMaxReadFileBytes.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error);

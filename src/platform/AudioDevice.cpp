@@ -19,8 +19,10 @@ int SilentAudioDevice::OpenChannel() {
 
 void SilentAudioDevice::ReleaseChannelWhenDone(int c) {
     if (c < 0 || size_t(c) >= chans_.size()) return;
-    if (!chans_[c].playing) chans_[c] = Chan{};
-    else chans_[c].releasing = true;
+    if (!chans_[c].playing)
+        chans_[c] = Chan{};
+    else
+        chans_[c].releasing = true;
 }
 
 void SilentAudioDevice::CloseChannel(int c) {

@@ -81,7 +81,8 @@ std::optional<DateTime> DateTime::ParseRegionalText(const std::string& text) {
     int mo, d, y, h, mi, s;
     char tail;
     int yearStart = 0, yearEnd = 0;
-    if (std::sscanf(text.c_str(), "%d/%d/%n%d%n %d:%d:%d%c", &mo, &d, &yearStart, &y, &yearEnd, &h, &mi, &s, &tail) == 6 &&
+    if (std::sscanf(text.c_str(), "%d/%d/%n%d%n %d:%d:%d%c", &mo, &d, &yearStart, &y, &yearEnd, &h, &mi, &s, &tail) ==
+            6 &&
         yearEnd - yearStart == 4) {
         if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
         return FromCivil(y, mo, d, h, mi, s);
@@ -99,8 +100,8 @@ DateTime SystemClock::Now() {
     std::tm local{};
     localtime_r(&tt, &local);
     auto sub = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
-    DateTime t = DateTime::FromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                     local.tm_min, local.tm_sec);
+    DateTime t = DateTime::FromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                     local.tm_sec);
     t.ticks += sub * 10;
     return t;
 }

@@ -95,7 +95,9 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (world_->InBatch()) world_->NoteDeferredAwake(this);
-    else if (ActiveInHierarchy()) world_->RunAwake(raw);
+    if (world_->InBatch())
+        world_->NoteDeferredAwake(this);
+    else if (ActiveInHierarchy())
+        world_->RunAwake(raw);
     return raw;
 }

@@ -21,9 +21,9 @@ struct DrawCommand {
     // Destination rectangle (canvas units): centre, size, rotation about the centre
     // (degrees, counter-clockwise on screen).
     float cx = 0, cy = 0, w = 0, h = 0, rotation = 0;
-    Color color;            // tint (sprites, text) or fill (panels); alpha included
-    std::string sprite;     // asset path under assets/art, e.g. "coins/gold.svg"
-    float fillAmount = 1;   // sprites: draw only the left part (0..1) of the picture
+    Color color;           // tint (sprites, text) or fill (panels); alpha included
+    std::string sprite;    // asset path under assets/art, e.g. "coins/gold.svg"
+    float fillAmount = 1;  // sprites: draw only the left part (0..1) of the picture
     bool flipX = false;
     // Panels: rounded rectangle with an outline.
     float cornerRadius = 0;

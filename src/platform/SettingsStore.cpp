@@ -47,7 +47,8 @@ bool SettingsStore::CreateSchema() {
 bool SettingsStore::Open(const std::string& path) {
     path_ = path;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        bool opened =
+            sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
         // Another process holding the file a moment is not damage: wait for it.
         if (opened) sqlite3_busy_timeout(db_, 3000);
         if (opened && CreateSchema() && LoadAll()) return true;
@@ -204,6 +205,7 @@ bool SettingsStore::Commit() {
         return true;
     }
     Exec(db_, "ROLLBACK;");
-    Log::Error(std::string("Settings store: commit failed: ") + sqlite3_errmsg(db_) + "; changes kept for the next try");
+    Log::Error(std::string("Settings store: commit failed: ") + sqlite3_errmsg(db_) +
+               "; changes kept for the next try");
     return false;
 }

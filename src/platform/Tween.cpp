@@ -54,7 +54,11 @@ TweenHandle Tweens::Fade(SpriteRenderer* sr, float alpha, float duration) {
 TweenHandle Tweens::TimeScale(const TweenHandle& target, float speed, float duration) {
     std::weak_ptr<Tween> w = target;
     auto t = Float(
-        nullptr, [w] { auto s = w.lock(); return s ? s->timeScale : 1.0f; },
+        nullptr,
+        [w] {
+            auto s = w.lock();
+            return s ? s->timeScale : 1.0f;
+        },
         [w](float v) {
             if (auto s = w.lock()) s->timeScale = v;
         },
@@ -87,6 +91,5 @@ void Tweens::Step(float dt) {
         t->apply_(ApplyEase(t->ease, k));
         if (k >= 1) t->done_ = true;
     }
-    live_.erase(std::remove_if(live_.begin(), live_.end(), [](const TweenHandle& t) { return t->done_; }),
-                live_.end());
+    live_.erase(std::remove_if(live_.begin(), live_.end(), [](const TweenHandle& t) { return t->done_; }), live_.end());
 }

@@ -255,8 +255,7 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
-            if (c->started_ && c->enabled && !c->removed_ && (!suspendedOnly || c->RunsWhileSuspended()))
-                c->Update(dt);
+            if (c->started_ && c->enabled && !c->removed_ && (!suspendedOnly || c->RunsWhileSuspended())) c->Update(dt);
         }
     }
 }

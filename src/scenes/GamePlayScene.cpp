@@ -36,15 +36,16 @@ void BuildSettingsMenu(World& w, MainSceneRefs& r) {
     r.settingsPanel = window;
     ui::Text(w, window, "Title", ui::At(450, 110, 800, 120), "Settings", 88, t.accent);
     ui::Text(w, window, "MusicLabel", ui::At(300, 300, 440, 110), "Music", 64, t.text, TextAlign::Left);
-    auto* music = ui::MakeButton(w, window, "ToggleMusic", ui::At(680, 300, 240, 120), gm->ONSwitch,
-                                 [gm] { gm->ToggleMusic(); });
+    auto* music =
+        ui::MakeButton(w, window, "ToggleMusic", ui::At(680, 300, 240, 120), gm->ONSwitch, [gm] { gm->ToggleMusic(); });
     gm->MusicButton = music->GetComponent<Image>();
     ui::Text(w, window, "SoundLabel", ui::At(300, 460, 440, 110), "Sound", 64, t.text, TextAlign::Left);
-    auto* fx = ui::MakeButton(w, window, "ToggleSound", ui::At(680, 460, 240, 120), gm->ONSwitch,
-                              [gm] { gm->ToggleSound(); });
+    auto* fx =
+        ui::MakeButton(w, window, "ToggleSound", ui::At(680, 460, 240, 120), gm->ONSwitch, [gm] { gm->ToggleSound(); });
     gm->FXButton = fx->GetComponent<Image>();
-    ui::MakeButton(w, window, "SetCreditsMenu.true", ui::At(450, 640, 520, 150), "ui/btn_blue.svg",
-                   [gm] { gm->SetCreditsMenu(true); }, "Credits");
+    ui::MakeButton(
+        w, window, "SetCreditsMenu.true", ui::At(450, 640, 520, 150), "ui/btn_blue.svg",
+        [gm] { gm->SetCreditsMenu(true); }, "Credits");
     ui::MakeButton(w, window, "SetSettingsMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [gm] { gm->SetSettingsMenu(false); });
     menu->SetActive(false);
@@ -118,8 +119,8 @@ void BuildGamePlayScene(World& w) {
     r.buttonIdle = MenuButton(w, "GotoIdle", -0.7f, "buttons/plains/idle.svg", [gm] { gm->GotoIdle(); });
     r.buttonBoost =
         MenuButton(w, "SetBoosterMenu.true", 0.7f, "buttons/plains/booster.svg", [gm] { gm->SetBoosterMenu(true); });
-    r.buttonSettings = MenuButton(w, "SetSettingsMenu.true", 2.1f, "buttons/plains/settings.svg",
-                                  [gm] { gm->SetSettingsMenu(true); });
+    r.buttonSettings =
+        MenuButton(w, "SetSettingsMenu.true", 2.1f, "buttons/plains/settings.svg", [gm] { gm->SetSettingsMenu(true); });
 
     BuildSettingsMenu(w, r);
     BuildBoosterMenu(w, r);

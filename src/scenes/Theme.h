@@ -4,12 +4,12 @@
 #include "platform/Math.h"
 
 struct ThemeColors {
-    Color camera;      // camera background
-    Color panel;       // windows and list rows
-    Color panelDark;   // headers, bars' troughs
-    Color accent;      // titles, highlights
-    Color text;        // text on panels
-    Color outline;     // panel outlines
+    Color camera;     // camera background
+    Color panel;      // windows and list rows
+    Color panelDark;  // headers, bars' troughs
+    Color accent;     // titles, highlights
+    Color text;       // text on panels
+    Color outline;    // panel outlines
 };
 
 /// The theme of a level (levels outside 0..2 get the plains theme).

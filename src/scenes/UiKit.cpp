@@ -83,8 +83,8 @@ Label* Caption(Button* b) {
     return nullptr;
 }
 
-ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill,
-                          Vec2 contentSize, float radius) {
+ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill, Vec2 contentSize,
+                          float radius) {
     GameObject* view = Panel(w, parent, name, r, fill, radius);
     auto* sv = view->AddComponent<ScrollView>();
     UIRect cr;
@@ -99,8 +99,8 @@ ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name,
 GameObject* Dialog(World& w, GameObject* parent, const std::string& name, Vec2 size, Color windowColor,
                    GameObject** window) {
     GameObject* backdrop = Panel(w, parent, name, Fill(), Color(0, 0, 0, 0.55f), 0);
-    GameObject* win = Panel(w, backdrop, "Window", At(540, 960, size.x, size.y), windowColor, 48,
-                            Color(0.1f, 0.07f, 0.05f, 0.9f), 8);
+    GameObject* win =
+        Panel(w, backdrop, "Window", At(540, 960, size.x, size.y), windowColor, 48, Color(0.1f, 0.07f, 0.05f, 0.9f), 8);
     if (window) *window = win;
     return backdrop;
 }

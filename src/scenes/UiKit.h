@@ -42,8 +42,8 @@ struct ScrollList {
     ScrollView* scroll;
     GameObject* content;
 };
-ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill,
-                          Vec2 contentSize, float radius = 32);
+ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill, Vec2 contentSize,
+                          float radius = 32);
 
 /// A dimmed full-screen backdrop with a centred window panel; returns the backdrop
 /// (show or hide it as a whole). `window` receives the window panel.

@@ -30,10 +30,17 @@ void BackGroundManager::SetBackGround() {
     GetAllBackGrounds();
     DisableAllBGS();
     switch (PrestigeManager::CurrentLevel) {
-        case 0: SwitchPlainsTheme(); break;
-        case 1: SwitchCaveTheme(); break;
-        case 2: SwitchDesertTheme(); break;
-        default: break;
+        case 0:
+            SwitchPlainsTheme();
+            break;
+        case 1:
+            SwitchCaveTheme();
+            break;
+        case 2:
+            SwitchDesertTheme();
+            break;
+        default:
+            break;
     }
 }
 

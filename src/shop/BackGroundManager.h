@@ -16,7 +16,7 @@ public:
     Ref<Image> TopperObj;
     Ref<SpriteRenderer> Tapvault;
     std::vector<Color> BackgroundColors;
-    std::vector<std::string> Buttons;   // four per level: settings, booster, idle, shop
+    std::vector<std::string> Buttons;    // four per level: settings, booster, idle, shop
     std::vector<std::string> Tapvaults;  // block per level
     std::vector<std::string> Topper;     // topper per level
     std::vector<Ref<GameObject>> BackGrounds = std::vector<Ref<GameObject>>(3);

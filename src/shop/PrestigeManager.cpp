@@ -20,8 +20,10 @@ void PrestigeManager::PrestigeGameToNextLevel() {
     if (gm) gm->GetAllVars();
     CurrentLevel = newLevel;
     if (gm) gm->SaveAllVars();
-    if (newLevel == 2) PrestigeMultipliers(21, 4, 15);
-    else if (newLevel == 1) PrestigeMultipliers(16, 2, 75);
+    if (newLevel == 2)
+        PrestigeMultipliers(21, 4, 15);
+    else if (newLevel == 1)
+        PrestigeMultipliers(16, 2, 75);
     GameManager::KeepStoreAsIsAtNextLoad();
     if (gm) gm->GotoGame();
 }

@@ -33,10 +33,9 @@ void SaveSettings() {
 
 const std::vector<std::string>& ShopManager::KindsInShopOrder() {
     static const std::vector<std::string> kinds = {
-        "Bronze",       "Silver", "Gold",         "Diamond", "Amethyst",    "Opal",     "Sapphire",
-        "Topaz",        "Ruby",   "Emerald",      "Rainbow", "Galaxy",      "Glitch",   "Electric",
-        "Atomic",       "Ancient", "Purple-Geode", "Lapis",  "Orange-Geode", "Quarz",   "Green-Geode",
-        "Mummy",        "Oasis",  "Temple",       "Cactus",  "Conspiracy"};
+        "Bronze",       "Silver",  "Gold",        "Diamond", "Amethyst", "Opal",   "Sapphire", "Topaz",        "Ruby",
+        "Emerald",      "Rainbow", "Galaxy",      "Glitch",  "Electric", "Atomic", "Ancient",  "Purple-Geode", "Lapis",
+        "Orange-Geode", "Quarz",   "Green-Geode", "Mummy",   "Oasis",    "Temple", "Cactus",   "Conspiracy"};
     return kinds;
 }
 
@@ -53,8 +52,10 @@ BigInteger ShopManager::BigIntegerMultiplikator(const BigInteger& number, int vo
 }
 
 void ShopManager::Start() {
-    if (PrestigeManager::CurrentLevel == 1) SetUpgradesAndContent(10227.11f, 5, 1, 1);
-    else if (PrestigeManager::CurrentLevel == 2) SetUpgradesAndContent(11887.58f, 10, 2, -1);
+    if (PrestigeManager::CurrentLevel == 1)
+        SetUpgradesAndContent(10227.11f, 5, 1, 1);
+    else if (PrestigeManager::CurrentLevel == 2)
+        SetUpgradesAndContent(11887.58f, 10, 2, -1);
     StartCoroutine(RenderTextForShop());
     if (ScrollView* sv = scrollRect.get()) sv->normalizedPosition = {0, 1};
 }
@@ -164,8 +165,10 @@ void ShopManager::BuyWCC() {
 }
 
 void ShopManager::CallPrestige(int LVL) {
-    if (LVL == 1) Prestige("Lapis", 4);
-    else if (LVL == 0) Prestige("Galaxy", 2);
+    if (LVL == 1)
+        Prestige("Lapis", 4);
+    else if (LVL == 0)
+        Prestige("Galaxy", 2);
 }
 
 void ShopManager::Prestige(const std::string& Coin, int ChanceReq) {

@@ -57,7 +57,7 @@ public:
     /// What an upgrade button's code buys.
     struct UpgradeCode {
         std::string kind;
-        bool worth;    // false: the chance upgrade
+        bool worth;      // false: the chance upgrade
         int hundredths;  // price factor 1.<hundredths>
     };
     /// The code's purchase, or none for a code outside 0 to 50.

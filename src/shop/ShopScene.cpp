@@ -58,8 +58,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     const ThemeColors& t = CurrentTheme();
     const std::string& kind = ShopManager::KindsInShopOrder()[row];
     const float cy = kRowsTop + float(row) * kRowPitch + kRowPitch / 2;
-    GameObject* panel = ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36,
-                                  t.outline, 6);
+    GameObject* panel =
+        ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36, t.outline, 6);
     ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
     Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind, 50, t.text, TextAlign::Left));
     Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left));
@@ -67,9 +67,9 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
         ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
 
     Image* img = nullptr;
-    shop->WorthPriceTexts.push_back(PriceButton(w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)),
-                                                ui::At(640, 92, 250, 112), "Worth +",
-                                                [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
+    shop->WorthPriceTexts.push_back(PriceButton(
+        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112), "Worth +",
+        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
     auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
     worthLook->NameToLookAt = kind;
     worthLook->Type = true;
@@ -95,8 +95,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 
 // One of the two upgrades that belong to no coin kind.
 void BoostPanel(World& w, GameObject* content, float cy, const std::string& title,
-                const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName, const std::string& look,
-                Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
+                const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName,
+                const std::string& look, Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
     const ThemeColors& t = CurrentTheme();
     GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
                                   40, t.outline, 6);
@@ -142,8 +142,7 @@ GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, cons
     ui::Text(w, panel, "Need", ui::At(390, 560, 720, 64),
              std::string("Needs ") + s.coin + " at " + std::to_string(s.chance) + "% chance", 44, Color(1, 1, 1, 1));
     ui::Text(w, panel, "Gain", ui::At(390, 640, 720, 60),
-             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins", 34,
-             Color(1, 1, 1, 0.9f));
+             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins", 34, Color(1, 1, 1, 0.9f));
 
     GameObject* button = w.CreateUIObject("CallPrestige." + n, panel, ui::At(390, 820, 600, 180));
     auto* image = button->AddComponent<Image>();

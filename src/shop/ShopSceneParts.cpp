@@ -39,7 +39,8 @@ void WireTheme(World& w, MainSceneRefs& refs) {
     m->Topper.clear();
     for (const char* theme : kThemes) {
         const std::string t = theme;
-        for (const char* b : {"settings", "booster", "idle", "shop"}) m->Buttons.push_back("buttons/" + t + "/" + b + ".svg");
+        for (const char* b : {"settings", "booster", "idle", "shop"})
+            m->Buttons.push_back("buttons/" + t + "/" + b + ".svg");
         m->Tapvaults.push_back("block/" + t + ".svg");
         m->Topper.push_back("topper/" + t + ".svg");
     }

@@ -11,21 +11,16 @@ enum class DecodeStatus { Ok, WrongRootClass, Malformed };
 
 template <typename T>
 struct DecodeResult {
-  DecodeStatus status = DecodeStatus::Malformed;
-  T value{};
-  std::string error;  // why it is not Ok
+    DecodeStatus status = DecodeStatus::Malformed;
+    T value{};
+    std::string error;  // why it is not Ok
 
-  bool ok() const { return status == DecodeStatus::Ok; }
+    bool ok() const { return status == DecodeStatus::Ok; }
 
-  static DecodeResult Ok(T value) { return {DecodeStatus::Ok, std::move(value), {}}; }
-  static DecodeResult WrongRoot(std::string why) {
-    return {DecodeStatus::WrongRootClass, T{}, std::move(why)};
-  }
-  static DecodeResult Malformed(std::string why) {
-    return {DecodeStatus::Malformed, T{}, std::move(why)};
-  }
+    static DecodeResult Ok(T value) { return {DecodeStatus::Ok, std::move(value), {}}; }
+    static DecodeResult WrongRoot(std::string why) { return {DecodeStatus::WrongRootClass, T{}, std::move(why)}; }
+    static DecodeResult Malformed(std::string why) { return {DecodeStatus::Malformed, T{}, std::move(why)}; }
 };
 
 // Assembly name our save classes are filed under in both save files.
-inline constexpr std::string_view kSaveLibraryName =
-    "Tapvault, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view kSaveLibraryName = "Tapvault, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";

@@ -12,16 +12,16 @@ namespace nrbf {
 
 // Bounds that keep a hostile stream from costing more than a save file could.
 struct ReaderLimits {
-  size_t maxDepth = 32;               // inline nesting and resolved graph height
-  size_t maxMembers = 4096;           // members of one class
-  size_t maxArrayLength = 1u << 20;   // elements of one array, all dimensions
-  size_t maxTotalValues = 1u << 20;   // members plus elements in the whole stream
+    size_t maxDepth = 32;              // inline nesting and resolved graph height
+    size_t maxMembers = 4096;          // members of one class
+    size_t maxArrayLength = 1u << 20;  // elements of one array, all dimensions
+    size_t maxTotalValues = 1u << 20;  // members plus elements in the whole stream
 };
 
 struct ReadResult {
-  std::optional<Value> root;  // set on success
-  std::string error;          // set on failure, names the byte offset
-  bool ok() const { return root.has_value(); }
+    std::optional<Value> root;  // set on success
+    std::string error;          // set on failure, names the byte offset
+    bool ok() const { return root.has_value(); }
 };
 
 // Parses a whole MS-NRBF stream (as written by .NET's BinaryFormatter) into an
@@ -34,13 +34,13 @@ struct ReadResult {
 // Remoting records (method call/return) are not supported. Any problem comes
 // back as an error value; the reader never throws on bad input.
 class NrbfReader {
- public:
-  explicit NrbfReader(ReaderLimits limits = {}) : limits_(limits) {}
+public:
+    explicit NrbfReader(ReaderLimits limits = {}) : limits_(limits) {}
 
-  ReadResult Read(std::span<const uint8_t> bytes) const;
+    ReadResult Read(std::span<const uint8_t> bytes) const;
 
- private:
-  ReaderLimits limits_;
+private:
+    ReaderLimits limits_;
 };
 
 }  // namespace nrbf

@@ -50,7 +50,8 @@ private:
     void DrawText(const DrawCommand& cmd);
     /// Fills a rounded rectangle (half sizes and radius in pixels) rotated about `centre`;
     /// `shiftX` moves it along its own x axis first.
-    void FillRounded(Vec2 centre, float halfW, float halfH, float radius, float rotation, float shiftX, SDL_Color color);
+    void FillRounded(Vec2 centre, float halfW, float halfH, float radius, float rotation, float shiftX,
+                     SDL_Color color);
     void FillRing(Vec2 centre, float halfW, float halfH, float radius, float width, float rotation, SDL_Color color);
     /// Corner arcs of a rounded rectangle around the origin, clockwise from the top right.
     void BuildOutline(std::vector<SDL_FPoint>& out, float halfW, float halfH, float radius, int segments) const;

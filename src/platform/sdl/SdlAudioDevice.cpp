@@ -125,8 +125,7 @@ void SdlAudioDevice::Play(int channel, const std::string& clip, bool loop, float
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return;
     Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0)
-        Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
 }
 
 void SdlAudioDevice::Pause(int channel) {

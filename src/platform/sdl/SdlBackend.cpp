@@ -250,7 +250,8 @@ bool SdlBackend::SaveScreenshot(const DrawList& list, const std::string& pngPath
         return false;
     }
     bool drawn = false;
-    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (target && SDL_SetRenderTarget(renderer_, target) == 0) {
         drawer_->Draw(list, width, height, true);
         drawn = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, image->pixels, image->pitch) == 0;

@@ -1,5 +1,6 @@
 #include "CounterStore.h"
 
+#include <chrono>
 #include <future>
 
 #include "PostgresCounterStore.h"
@@ -25,6 +26,7 @@ void CounterStore::Record(UsageEvent event, const std::string& utcDay, RecordDon
         if (!closing_ && writer_.joinable()) {
             ++pending_.increments[{utcDay, event}];
             pending_.waiting.push_back(std::move(done));
+            hasWork_.store(true, std::memory_order_release);
             lock.unlock();
             workAvailable_.notify_one();
             return;
@@ -45,10 +47,21 @@ void CounterStore::Close() {
 void CounterStore::WriterLoop() {
     std::unique_lock lock(queueMutex_);
     for (;;) {
+        if (pending_.waiting.empty() && !closing_) {
+            // Requests come back right after their answers: look for them a
+            // moment before going to sleep, which costs a wake-up each time.
+            lock.unlock();
+            const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            while (!hasWork_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
         workAvailable_.wait(lock, [&] { return !pending_.waiting.empty() || closing_; });
         if (pending_.waiting.empty()) break;  // closing, and nothing left to commit
         Batch batch = std::move(pending_);
         pending_ = Batch{};
+        hasWork_.store(false, std::memory_order_relaxed);
         lock.unlock();
         const Status committed = CommitBatch(batch.increments);
         for (RecordDone& done : batch.waiting) done(committed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable workAvailable_;
     Batch pending_;
+    std::atomic<bool> hasWork_{false};  // pending_ is not empty; read without the lock
     bool closing_ = false;
     std::thread writer_;
 };

@@ -157,10 +157,19 @@ class UsageServer::Impl {
 public:
     // One event loop with the connections it owns; they are touched only
     // from the loop's own thread.
+    struct Finished {
+        std::shared_ptr<Connection> connection;
+        Status committed;
+        bool close = false;
+    };
     struct Worker {
-        // Declared first so that it outlives the loop, whose destruction
+        // Declared first so that they outlive the loop, whose destruction
         // destroys the connections still queued in it.
         std::unordered_set<Connection*> connections;
+        // Counts the store has finished, handed over from its writer thread
+        // in one go per commit rather than one wake-up per request.
+        std::mutex inboxMutex;
+        std::vector<Finished> inbox;
         asio::io_context context{1};
     };
 
@@ -347,11 +356,27 @@ private:
         pending_.emplace(worker_.context.get_executor());
         server_.store_.Record(event, FormatUtcDay(CurrentUtcDay()),
                               [self = shared_from_this(), close](const Status& committed) {
-                                  asio::post(self->worker_.context, [self, close, committed] {
-                                      self->pending_.reset();
-                                      self->FinishCount(committed, close);
-                                  });
+                                  UsageServer::Impl::Worker& worker = self->worker_;
+                                  bool first = false;
+                                  {
+                                      std::lock_guard lock(worker.inboxMutex);
+                                      first = worker.inbox.empty();
+                                      worker.inbox.push_back({self, committed, close});
+                                  }
+                                  if (first) asio::post(worker.context, [&worker] { DrainInbox(worker); });
                               });
+    }
+
+    static void DrainInbox(UsageServer::Impl::Worker& worker) {
+        std::vector<UsageServer::Impl::Finished> finished;
+        {
+            std::lock_guard lock(worker.inboxMutex);
+            finished.swap(worker.inbox);
+        }
+        for (UsageServer::Impl::Finished& count : finished) {
+            count.connection->pending_.reset();
+            count.connection->FinishCount(count.committed, count.close);
+        }
     }
 
     void FinishCount(const Status& committed, bool close) {

@@ -20,7 +20,8 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS admin_failures ("
     "  client TEXT PRIMARY KEY,"
     "  window_start BIGINT NOT NULL,"
-    "  failures BIGINT NOT NULL)";
+    "  failures BIGINT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS admin_failures_by_window ON admin_failures (window_start)";
 
 // Instances starting together would race on CREATE TABLE IF NOT EXISTS;
 // an advisory lock (any number agreed on by all instances) orders them.
@@ -199,6 +200,12 @@ Result<FailureWindow> PostgresCounterStore::AdminFailures(const std::string& cli
 Result<FailureWindow> PostgresCounterStore::AddAdminFailure(const std::string& client, std::int64_t now,
                                                             std::int64_t windowSeconds) {
     std::lock_guard lock(adminMutex_);
+    // Addresses whose window is over are forgotten, so that guesses from
+    // ever new addresses do not pile up.
+    Result<pg_result*> swept = AdminQuery("DELETE FROM admin_failures WHERE window_start <= $1::BIGINT",
+                                          {std::to_string(now - windowSeconds)});
+    if (!swept) return swept.error();
+    PQclear(*swept);
     Result<pg_result*> queried = AdminQuery(
         "INSERT INTO admin_failures AS f (client, window_start, failures) VALUES ($1, $2::BIGINT, 1) "
         "ON CONFLICT (client) DO UPDATE SET "

@@ -30,7 +30,8 @@ constexpr const char* kSchema =
     "  client TEXT PRIMARY KEY,"
     "  window_start INTEGER NOT NULL,"
     "  failures INTEGER NOT NULL"
-    ") WITHOUT ROWID";
+    ") WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS admin_failures_by_window ON admin_failures (window_start)";
 
 constexpr const char* kUpsert =
     "INSERT INTO daily_counts (day, event, count) VALUES (?1, ?2, ?3) "
@@ -195,6 +196,12 @@ Result<FailureWindow> SqliteCounterStore::AdminFailures(const std::string& clien
 Result<FailureWindow> SqliteCounterStore::AddAdminFailure(const std::string& client, std::int64_t now,
                                                           std::int64_t windowSeconds) {
     std::lock_guard lock(dbMutex_);
+    // Addresses whose window is over are forgotten, so that guesses from
+    // ever new addresses do not pile up.
+    Statement sweep(db_, "DELETE FROM admin_failures WHERE window_start <= ?1");
+    if (!sweep.ok()) return LastError();
+    sweep.BindInt(1, now - windowSeconds);
+    if (sweep.Step() != SQLITE_DONE) return LastError();
     Statement upsert(db_,
                      "INSERT INTO admin_failures (client, window_start, failures) VALUES (?1, ?2, 1) "
                      "ON CONFLICT (client) DO UPDATE SET "

@@ -213,6 +213,10 @@ TEST(CounterStoreTest, AdminFailuresCountWithinTheirWindow) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->failures, 1);
     EXPECT_EQ(store->AdminFailures("10.9.9.9")->failures, 0);
+    // A failure from anywhere sweeps out the windows that are over.
+    ASSERT_TRUE(store->AddAdminFailure("10.0.0.3", 190, 60));
+    EXPECT_EQ(store->AdminFailures("10.0.0.2")->failures, 0);
+    EXPECT_EQ(store->AdminFailures("10.0.0.1")->failures, 1);
 }
 
 TEST(CounterStoreTest, UnopenableDatabaseIsAnError) {

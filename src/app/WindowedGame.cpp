@@ -27,7 +27,7 @@ int RunWindowedGame(const AppOptions& o) {
     }
     AppOptions opts = o;
     opts.dataDir = dataDir;
-    opts.assetsDir = GameHost::FindAssets(o.assetsDir, "tapvault");
+    opts.assetsDir = GameHost::FindAssets(o.assetsDir);
 
     SdlBackend backend;
     SdlOptions so;

@@ -9,7 +9,7 @@ BUILD_PKGS=(build-essential cmake pkg-config git
   libcpp-httplib-dev libfontconfig-dev
   librsvg2-bin dpkg-dev file)
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
-  desktop-file-utils appstream lintian systemd)
+  desktop-file-utils appstream lintian systemd groff-base binutils)
 # Only for regenerating committed assets (tools/sound, tools/fonts).
 TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
 

@@ -65,11 +65,15 @@ mv "$tmp/root/usr/share/tapvault" "$tmp/moved"
 if [ -n "$installed" ] && [ -d "$installed" ]; then
   echo "skipping the missing-assets check: $installed exists on this machine"
 else
-  set +e
-  "$game" --headless --data-dir "$tmp/data2" >/dev/null 2>"$tmp/err2"
-  rc=$?
-  set -e
-  [ $rc -eq 1 ] || fail "without its assets the game exited $rc"
-  grep -q "cannot find the game's assets" "$tmp/err2" || fail "no clear message: $(cat "$tmp/err2")"
+  for mode in --headless ""; do  # headless, and the window game before any window opens
+    set +e
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 20 "$game" $mode --data-dir "$tmp/data2" \
+      >/dev/null 2>"$tmp/err2"
+    rc=$?
+    set -e
+    [ $rc -eq 1 ] || fail "without its assets the game ($mode) exited $rc"
+    grep -q "cannot find the game's assets (tried $tmp/root/usr/games/assets, $tmp/root/usr/share/tapvault" \
+      "$tmp/err2" || fail "no clear message: $(cat "$tmp/err2")"
+  done
 fi
 echo "package test passed"

@@ -12,6 +12,15 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The running executable with symbolic links resolved; empty when the system will not say.
+std::string RunningExecutable() {
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+}  // namespace
+
 GameHost::GameHost() = default;
 
 GameHost::~GameHost() {
@@ -38,15 +47,20 @@ std::vector<std::string> GameHost::AssetCandidates(const std::string& exePath) {
 
 std::string GameHost::FindAssets(const std::string& flag) {
     if (!flag.empty()) return flag;
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    auto ok = [](const fs::path& p) {
-        std::error_code e;
-        return fs::exists(p / "coins.json", e) || fs::exists(p / "art", e);
+    auto holdsAssets = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p / "coins.json", ec) || fs::exists(p / "art", ec);
     };
-    for (const auto& dir : AssetCandidates(ec ? std::string() : exe.string()))
-        if (ok(dir)) return dir;
+    for (const auto& dir : AssetCandidates(RunningExecutable()))
+        if (holdsAssets(dir)) return dir;
     return {};
+}
+
+std::string GameHost::MissingAssetsMessage(const std::string& flag) {
+    std::string tried = flag;
+    if (tried.empty())
+        for (const auto& dir : AssetCandidates(RunningExecutable())) tried += (tried.empty() ? "" : ", ") + dir;
+    return "cannot find the game's assets (tried " + tried + "); pass --assets DIR";
 }
 
 bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error) {
@@ -59,13 +73,7 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     }
     assetsDir_ = FindAssets(o.assetsDir);
     if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {
-        std::string tried = o.assetsDir;
-        if (tried.empty()) {
-            std::error_code e;
-            for (const auto& dir : AssetCandidates(fs::canonical("/proc/self/exe", e).string()))
-                tried += (tried.empty() ? "" : ", ") + dir;
-        }
-        error = "cannot find the game's assets (tried " + tried + "); pass --assets DIR";
+        error = MissingAssetsMessage(o.assetsDir);
         return false;
     }
 

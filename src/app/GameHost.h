@@ -50,6 +50,8 @@ public:
     /// it, `../share/tapvault` from its folder, then the install folder the build was
     /// configured for.
     static std::vector<std::string> AssetCandidates(const std::string& exePath);
+    /// The error for assets not found, naming the places tried.
+    static std::string MissingAssetsMessage(const std::string& flag);
 
 private:
     std::string dataDir_, assetsDir_;

@@ -29,6 +29,15 @@ desktop-file-validate "$root/share/applications/com.tapvault.game.desktop" || fa
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/com.tapvault.game.metainfo.xml" ||
   fail "appstreamcli validate"
 appstreamcli validate-tree --no-net "$tmp/root$prefix" >/dev/null || fail "appstreamcli validate-tree"
+# The menu entry's icon and command exist under those names.
+icon=$(sed -n 's/^Icon=//p' "$root/share/applications/com.tapvault.game.desktop")
+[ -e "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon named $icon"
+[ "$(sed -n 's/^Exec=//p' "$root/share/applications/com.tapvault.game.desktop")" = tapvault ] || fail "Exec"
+for png in "$root"/share/icons/hicolor/*x*/apps/"$icon".png; do
+  [ -e "$png" ] || continue
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  file "$png" | grep -q "PNG image data, ${size/x/ x }" || fail "$png is not a ${size} PNG"
+done
 
 # Manual pages: groff reports every warning; there must be none.
 for page in "$root/share/man/man6/tapvault.6.gz" "$root"/share/man/man8/*.gz; do

@@ -36,7 +36,7 @@ icon=$(sed -n 's/^Icon=//p' "$root/share/applications/com.tapvault.game.desktop"
 for png in "$root"/share/icons/hicolor/*x*/apps/"$icon".png; do
   [ -e "$png" ] || continue
   size=$(basename "$(dirname "$(dirname "$png")")")
-  file "$png" | grep -q "PNG image data, ${size/x/ x }" || fail "$png is not a ${size} PNG"
+  [[ $(file "$png") == *"PNG image data, ${size/x/ x },"* ]] || fail "$png is not a ${size} PNG"
 done
 
 # Manual pages: groff reports every warning; there must be none.

@@ -26,10 +26,13 @@ if [ -f "$server_deb" ]; then
   sdepends=$(dpkg-deb -f "$server_deb" Depends)
   echo "tapvault-usage-server depends on: $sdepends"
   [[ $sdepends == *libc6* ]] || fail "server Depends lacks libc6"
-  dpkg-deb -c "$server_deb" | grep -q './usr/lib/systemd/system/tapvault-usage-server.service$' ||
+  # Whole listings first: grep -q stopping early would break the pipe under pipefail.
+  listing=$(dpkg-deb -c "$server_deb")
+  grep -q './usr/lib/systemd/system/tapvault-usage-server.service$' <<<"$listing" ||
     fail "server package has no systemd unit"
-  dpkg-deb --fsys-tarfile "$server_deb" | tar -xO ./usr/lib/systemd/system/tapvault-usage-server.service |
-    grep -q '^ExecStart=/usr/bin/tapvault-usage-server ' || fail "unit does not start /usr/bin/tapvault-usage-server"
+  dpkg -x "$server_deb" "$tmp/server"
+  grep -q '^ExecStart=/usr/bin/tapvault-usage-server ' "$tmp/server/usr/lib/systemd/system/tapvault-usage-server.service" ||
+    fail "unit does not start /usr/bin/tapvault-usage-server"
 fi
 
 lintian --fail-on error "$tmp"/pkg/*.deb >"$tmp/lintian.log" 2>&1 ||

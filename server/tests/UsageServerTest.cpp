@@ -106,6 +106,8 @@ TEST(UsageServerTest, BarePostsAndChunkedBodiesAreHandled) {
         {std::string("POST ") + kAdsPath + chunkedHead + chunked(100000), 413},
         {std::string("POST /nope") + head + "\r\n", 404},
         {std::string("POST ") + kCountsPath + head + "\r\n", 405},
+        {"NOT HTTP AT ALL\r\n\r\n", 400},
+        {std::string("POST ") + kStartPath + head + "Content-Length: x\r\n\r\n", 400},
     };
     for (const Case& c : cases) EXPECT_EQ(RawStatus(server.port(), c.request), c.status) << c.request.substr(0, 120);
     const json counts = countsOf(server);

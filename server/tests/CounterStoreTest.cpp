@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <atomic>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -102,33 +101,46 @@ TEST(CounterStoreTest, ConcurrentRecordsAreAllCountedInFewerCommits) {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPerThread; ++i) expectedAds += (t + i) % 3 == 0;
     EXPECT_EQ(totals.ads, expectedAds);
+    // Sixteen threads at once share transactions.
+    EXPECT_LT(store->Transactions(), static_cast<std::uint64_t>(kThreads * kPerThread));
+    EXPECT_GT(store->Transactions(), 0u);
 }
 
-TEST(CounterStoreTest, EveryWaiterHearsOnlyAfterItsCommit) {
+TEST(CounterStoreTest, EveryCallerReturnsOnlyAfterItsCommit) {
     TempDir dir;
     const std::string path = dir.file("usage.sqlite3");
     auto store = OpenStore(path);
     ASSERT_TRUE(store);
-    // Each callback reads the file through a connection of its own: its
-    // count (and all before it) must already be there.
-    constexpr int kRecords = 200;
-    std::atomic<int> done{0}, missing{0};
-    for (int i = 0; i < kRecords; ++i) {
-        store->Record(UsageEvent::Start, "2024-05-01", [&, i](const Status& committed) {
-            EXPECT_TRUE(committed);
+    // Each thread counts on a day of its own and, after each return, reads
+    // the file through a connection of its own: its count must be there,
+    // also when another thread's transaction carried it.
+    constexpr int kThreads = 8, kPerThread = 25;
+    std::vector<int> missing(kThreads, 0), failed(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string day = "2024-05-0" + std::to_string(t + 1);
             sqlite3* db = nullptr;
             sqlite3_open(path.c_str(), &db);
             sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM daily_counts", -1, &statement, nullptr);
-            if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int64(statement, 0) < i + 1) ++missing;
+            sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE day = ?1", -1, &statement,
+                               nullptr);
+            sqlite3_bind_text(statement, 1, day.c_str(), -1, SQLITE_TRANSIENT);
+            for (int i = 0; i < kPerThread; ++i) {
+                if (!RecordAndWait(*store, UsageEvent::Start, day)) ++failed[t];
+                if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int64(statement, 0) != i + 1) ++missing[t];
+                sqlite3_reset(statement);
+            }
             sqlite3_finalize(statement);
             sqlite3_close(db);
-            ++done;
         });
     }
-    store->Close();
-    EXPECT_EQ(done, kRecords);
-    EXPECT_EQ(missing, 0);
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failed[t], 0) << "thread " << t;
+        EXPECT_EQ(missing[t], 0) << "thread " << t;
+    }
+    EXPECT_EQ(TotalsOf(*store).start, kThreads * kPerThread);
 }
 
 TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -141,6 +143,79 @@ TEST(CounterStoreTest, EveryCallerReturnsOnlyAfterItsCommit) {
         EXPECT_EQ(missing[t], 0) << "thread " << t;
     }
     EXPECT_EQ(TotalsOf(*store).start, kThreads * kPerThread);
+}
+
+// A store whose commits wait at a gate, to queue batches while one runs.
+class GatedStore final : public CounterStore {
+public:
+    ~GatedStore() override { Close(); }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void WaitUntilCommitting() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return committing_; });
+    }
+    std::vector<Increments> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+
+    Result<CountsSnapshot> Snapshot() override { return CountsSnapshot{}; }
+    Status SaveSession(const std::string&, std::int64_t, std::int64_t) override { return {}; }
+    Result<bool> SessionIsValid(const std::string&, std::int64_t) override { return false; }
+    Result<FailureWindow> AdminFailures(const std::string&) override { return FailureWindow{}; }
+    Result<FailureWindow> AddAdminFailure(const std::string&, std::int64_t, std::int64_t) override {
+        return FailureWindow{};
+    }
+    std::string Describe() const override { return "gated"; }
+
+private:
+    Status CommitBatch(const Increments& increments) override {
+        std::unique_lock lock(mutex_);
+        committing_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+        batches_.push_back(increments);
+        return {};
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool committing_ = false;
+    std::vector<Increments> batches_;
+};
+
+TEST(CounterStoreTest, BatchesQueuedDuringACommitGoTogetherIntoTheNextOne) {
+    GatedStore store;
+    std::thread first([&] { EXPECT_TRUE(RecordAndWait(store, UsageEvent::Start, "2024-05-01")); });
+    store.WaitUntilCommitting();
+
+    // Queued while the first commit runs: nobody here becomes the committer,
+    // and nothing is answered before its own commit.
+    std::vector<int> answered(2, 0);
+    EXPECT_FALSE(
+        store.Enqueue({{{"2024-05-01", UsageEvent::Start}, 2}}, [&](const Status& s) { answered[0] += s ? 1 : 100; }));
+    EXPECT_FALSE(store.Enqueue({{{"2024-05-01", UsageEvent::Ads}, 1}, {{"2024-05-02", UsageEvent::Start}, 1}},
+                               [&](const Status& s) { answered[1] += s ? 1 : 100; }));
+    EXPECT_EQ(answered, (std::vector<int>{0, 0}));
+
+    store.Open();
+    first.join();  // the first caller went on committing what was queued
+    EXPECT_EQ(answered, (std::vector<int>{1, 1}));
+    const std::vector<CounterStore::Increments> batches = store.batches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], (CounterStore::Increments{{{"2024-05-01", UsageEvent::Start}, 1}}));
+    EXPECT_EQ(batches[1], (CounterStore::Increments{{{"2024-05-01", UsageEvent::Start}, 2},
+                                                    {{"2024-05-01", UsageEvent::Ads}, 1},
+                                                    {{"2024-05-02", UsageEvent::Start}, 1}}));
+    // With the queue empty, the next caller is the committer again.
+    EXPECT_TRUE(store.Enqueue({{{"2024-05-03", UsageEvent::Ads}, 1}}, [](const Status&) {}));
+    EXPECT_FALSE(store.CommitQueued());
+    EXPECT_EQ(store.Transactions(), 3u);
 }
 
 TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {

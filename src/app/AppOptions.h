@@ -14,10 +14,13 @@ struct AppOptions {
     float dt = 1.0f / 60;
     int frames = 1;
     std::string script;  // file or "-" for stdin
-    std::string usageServer;
+    // Unset: $TAPVAULT_USAGE_SERVER or the build's. Empty or "off": no usage reports.
+    std::optional<std::string> usageServer;
+    bool noUsageReports = false;
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
+    bool sizeGiven = false;  // --size was given: it wins over the remembered window size
 };
 
 /// Parses argv; on a malformed flag returns nullopt and sets `error`.

@@ -17,6 +17,9 @@ struct Platform {
     IClock* clock = nullptr;
     IRandom* random = nullptr;
     SettingsStore* settings = nullptr;
+    // This machine's choices (window, volumes, usage reports): a table of its own that a
+    // reset or prestige never clears. Null in runs that have none (some tests).
+    SettingsStore* device = nullptr;
     IAudioDevice* audio = nullptr;
     IHttpClient* http = nullptr;
     IAdsService* ads = nullptr;
@@ -30,4 +33,9 @@ struct Platform {
     int vSyncCount = 1;
     bool runInBackground = true;
     int displayRefreshRate = 60;  // reported by the backend (0 when unknown)
+    // Set by the game (the settings menu's quit button); the window loop ends the run
+    // as if the window was closed.
+    bool quitRequested = false;
+    // The desktop window: the settings menu shows a quit button only there.
+    bool desktopWindow = false;
 };

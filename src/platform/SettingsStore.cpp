@@ -30,7 +30,7 @@ bool Exec(sqlite3* db, const char* sql) {
 }
 }  // namespace
 
-SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore(std::string table) : table_(std::move(table)) {}
 
 SettingsStore::~SettingsStore() {
     if (db_) {
@@ -40,8 +40,9 @@ SettingsStore::~SettingsStore() {
 }
 
 bool SettingsStore::CreateSchema() {
-    return Exec(db_, "PRAGMA journal_mode=WAL;") &&
-           Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);");
+    const std::string create =
+        "CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);";
+    return Exec(db_, "PRAGMA journal_mode=WAL;") && Exec(db_, create.c_str());
 }
 
 bool SettingsStore::Open(const std::string& path) {
@@ -75,7 +76,8 @@ bool SettingsStore::Open(const std::string& path) {
 
 bool SettingsStore::LoadAll() {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs;", -1, &st, nullptr) != SQLITE_OK) return false;
+    const std::string select = "SELECT key, type, value FROM " + table_ + ";";
+    if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
     values_.clear();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -171,12 +173,14 @@ bool SettingsStore::Commit() {
     }
     if (!Exec(db_, "BEGIN IMMEDIATE;")) return false;
     bool ok = true;
-    if (pendingDeleteAll_) ok = Exec(db_, "DELETE FROM prefs;");
+    const std::string clear = "DELETE FROM " + table_ + ";";
+    const std::string insert = "INSERT OR REPLACE INTO " + table_ + "(key, type, value) VALUES(?, ?, ?);";
+    const std::string remove = "DELETE FROM " + table_ + " WHERE key = ?;";
+    if (pendingDeleteAll_) ok = Exec(db_, clear.c_str());
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
-    ok = ok && sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?);", -1, &put,
-                                  nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?;", -1, &del, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db_, remove.c_str(), -1, &del, nullptr) == SQLITE_OK;
     for (auto& [key, value] : pending_) {
         if (!ok) break;
         sqlite3_stmt* st = value ? put : del;

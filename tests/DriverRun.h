@@ -13,5 +13,6 @@ struct DriverResult {
 
 /// Writes `script` to a file and runs `tapvault --headless --data-dir DIR --script FILE <extra>`.
 DriverResult RunDriver(const std::string& dataDir, const std::string& script, const std::string& extra = "");
-/// Runs the binary with these arguments only.
-DriverResult RunBinary(const std::string& args);
+/// Runs the binary with these arguments only; `env` (e.g. "-u DISPLAY FOO=1") is
+/// handed to env(1) first.
+DriverResult RunBinary(const std::string& args, const std::string& env = "");

@@ -311,6 +311,8 @@ void SdlBackend::ToggleFullscreen() {
     if (on) windowed_ = WindowedGeometry();
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         Log::Warning(std::string("Cannot switch full screen: ") + SDL_GetError());
+    else
+        Log::Info(on ? "Full screen" : "Back in a window");
 }
 
 SDL_Rect SdlBackend::WindowedGeometry() const {

@@ -142,6 +142,13 @@ int RunWindowedGame(const AppOptions& o) {
         return 1;
     }
     KeepOnScreen(backend.Window());
+    auto sinceStart = [&launched] {
+        return std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched)
+                       .count()) +
+               " ms";
+    };
+    Log::Debug("Window and renderer ready " + sinceStart() + " after start");
     if (!host.Init(opts, &backend.Audio(), error)) {
         std::fprintf(stderr, "tapvault: %s\n", error.c_str());
         return 1;
@@ -150,6 +157,7 @@ int RunWindowedGame(const AppOptions& o) {
     world.platform().displayRefreshRate = backend.DisplayRefreshRate();
     host.SetUrlOpener([&backend](const std::string& url) { backend.OpenURL(url); });
     host.Start();
+    Log::Debug("Main scene built " + sinceStart() + " after start");
 
     FramePacer pacer(world.platform().targetFrameRate);
     DrawList list;

@@ -135,6 +135,8 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     }
     ++stats_.sprites;
     ApplyTint(tex->texture, tint);
+    const bool blend = !tex->opaque || tint.a < 255 || cmd.rotation != 0 || fill < 1;
+    SDL_SetTextureBlendMode(tex->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_FRect dst{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
     SDL_Rect src{0, 0, tex->width, tex->height};
     if (fill < 1) {

@@ -23,6 +23,24 @@ uint64_t ContentHash(const std::string& data) {
     }
     return h;
 }
+// A picture without any transparent texel (a background) can be drawn without blending,
+// which saves a software rasteriser a read of every pixel underneath.
+bool FullyOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4) return false;
+    SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
 }  // namespace
 
 SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir)
@@ -147,6 +165,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
         pic.unusable = true;
         return nullptr;
     }
+    const bool opaque = FullyOpaque(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
@@ -162,6 +181,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     t.height = h;
     t.bucket = bucket;
     t.bytes = size_t(w) * size_t(h) * 4;
+    t.opaque = opaque;
     t.path = &key;
     lru_.push_front(t);
     pic.sizes.push_back(lru_.begin());

@@ -179,6 +179,14 @@ int RunWindowedGame(const AppOptions& o) {
             host.Step(float(dt));
             world.BuildDrawList(list);
             backend.Render(list);
+            if (world.FrameCount() % 600 == 0 && Log::Threshold() == LogLevel::Debug && backend.Drawer()) {
+                auto* d = backend.Drawer();
+                char line[160];
+                std::snprintf(line, sizeof line, "Textures: sprites %.1f MB in %zu, text %.1f MB in %zu",
+                              double(d->Sprites().Bytes()) / 1048576.0, d->Sprites().Count(),
+                              double(d->Texts().Bytes()) / 1048576.0, d->Texts().Textures());
+                Log::Debug(line);
+            }
             if (world.FrameCount() == 1) {
                 auto ms =
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);

@@ -1,7 +1,8 @@
 // Desktop behaviour: this machine's table (volumes, usage choice) surviving a reset and
 // a prestige, the settings menu's options, flags written --option=value, the log's
 // format, level and files, the XDG folders, the headless run's own data folder, the
-// refusal to run without a display, the glyph atlas and the sprite cache on disk.
+// refusal to run without a display, the glyph atlas, the sprite cache on disk and the
+// full-screen and quit keys.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -25,6 +26,7 @@
 #include "platform/UsageServer.h"
 #include "platform/XdgDirs.h"
 #include "platform/sdl/GlyphAtlas.h"
+#include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SpriteTextureCache.h"
 #include "shop/PrestigeManager.h"
 
@@ -215,12 +217,8 @@ TEST(LogLines, TimeStampAndLevelThenTheMessageUnchanged) {
     struct Case {
         const char* text;
         std::optional<LogLevel> level;
-    } cases[] = {{"error", LogLevel::Error},
-                 {"warning", LogLevel::Warning},
-                 {"info", LogLevel::Info},
-                 {"debug", LogLevel::Debug},
-                 {"INFO", std::nullopt},
-                 {"", std::nullopt}};
+    } cases[] = {{"error", LogLevel::Error}, {"warning", LogLevel::Warning}, {"info", LogLevel::Info},
+                 {"debug", LogLevel::Debug}, {"INFO", std::nullopt},         {"", std::nullopt}};
     for (auto& c : cases) EXPECT_EQ(Log::ParseLevel(c.text), c.level) << c.text;
 }
 
@@ -258,8 +256,7 @@ TEST(LogLines, EnvironmentSetsTheLevelOnStderr) {
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err.find("[info]"), std::string::npos) << quiet.err;
     auto normal = RunBinary("--headless --frames 2 --data-dir " + dir, "TAPVAULT_LOG=info");
-    EXPECT_TRUE(std::regex_search(normal.err, std::regex(R"(\n?\d{4}-\d\d-\d\dT[\d:.]{12} \[info\] )")))
-        << normal.err;
+    EXPECT_TRUE(std::regex_search(normal.err, std::regex(R"(\n?\d{4}-\d\d-\d\dT[\d:.]{12} \[info\] )"))) << normal.err;
     auto bad = RunBinary("--headless --frames 2 --data-dir " + dir, "TAPVAULT_LOG=loud");
     EXPECT_NE(bad.err.find("TAPVAULT_LOG=loud is not error, warning, info or debug"), std::string::npos);
     fs::remove_all(dir);
@@ -272,8 +269,10 @@ TEST(Folders, RelativeXdgValuesAreIgnored) {
     struct Case {
         const char* value;
         std::string want;
-    } cases[] = {{"/data/xdg", "/data/xdg"}, {"relative/dir", "/home/player/.local/share"},
-                 {"", "/home/player/.local/share"}, {nullptr, "/home/player/.local/share"}};
+    } cases[] = {{"/data/xdg", "/data/xdg"},
+                 {"relative/dir", "/home/player/.local/share"},
+                 {"", "/home/player/.local/share"},
+                 {nullptr, "/home/player/.local/share"}};
     for (auto& c : cases) {
         EnvVar x("XDG_DATA_HOME", c.value);
         EXPECT_EQ(XdgDataHome(), c.want) << (c.value ? c.value : "(unset)");
@@ -444,4 +443,46 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
     EXPECT_GT(frames, 1);
     EXPECT_EQ(lazy.TotalRasterisations(), pictures.size());
     fs::remove_all(cache);
+}
+
+// ------------------------------------------------------------------ keys
+
+TEST(DesktopKeys, CtrlQQuitsAfterAPauseAndF11SwitchesFullScreen) {
+    SdlBackend backend;
+    SdlOptions so;
+    so.assetsDir = TestWorld::AssetsDir();
+    so.offscreen = true;
+    so.audio = false;
+    std::string error;
+    ASSERT_TRUE(backend.Init(so, &error)) << error;
+    TestWorld tw;
+    tw.StartGame();
+    tw.Frames(1);
+    auto press = [](SDL_Keycode sym, SDL_Scancode code, Uint16 mod) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    bool quit = false;
+    press(SDLK_q, SDL_SCANCODE_Q, KMOD_NONE);  // a plain Q is nothing
+    backend.PumpEvents(tw.world(), quit);
+    EXPECT_FALSE(quit);
+
+    const bool before = backend.Fullscreen();
+    press(SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE);
+    backend.PumpEvents(tw.world(), quit);
+    EXPECT_NE(backend.Fullscreen(), before);
+    press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    backend.PumpEvents(tw.world(), quit);
+    EXPECT_EQ(backend.Fullscreen(), before);
+    EXPECT_FALSE(quit);
+
+    press(SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);
+    backend.PumpEvents(tw.world(), quit);
+    EXPECT_TRUE(quit);
+    tw.Frames(1);
+    EXPECT_TRUE(tw.world().Paused());  // the last frame runs as a pause, which saves
 }

@@ -433,7 +433,8 @@ TEST(UsageReports, SwitchedOffSendsNothingAndSaysSoOnceAtStart) {
         tw.StartGame();
         G::Controller()->AdShown = "DoubleCoins";
         G::ResolveAward("DoubleCoins");
-        FramesUntil(tw, [&] { return server.Answered() >= 2; }, c.reason ? 0.5 : 10);
+        FramesUntil(
+            tw, [&] { return server.Answered() >= 2; }, c.reason ? 0.5 : 10);
         if (c.reason) {
             EXPECT_EQ(server.Answered(), 0);
             EXPECT_EQ(log.Count("Usage reports are off"), 1);
@@ -466,7 +467,8 @@ TEST(UsageReports, SettingsToggleStopsTheNextReportAndIsRemembered) {
     G::Controller()->GotoShop();
     tw.Frames(2);
     G::Controller()->GotoGame();
-    FramesUntil(tw, [&] { return server.Answered() > 1; }, 0.5);
+    FramesUntil(
+        tw, [&] { return server.Answered() > 1; }, 0.5);
     EXPECT_EQ(server.Answered(), 1);
     tw.Frames(1);
     // The next start reads the choice from the device table.

@@ -147,6 +147,17 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         // Mirrored, the left part on screen is the right part of the picture.
         if (cmd.flipX) src.x = tex->width - src.w;
     }
+    // Drawn at its own size, a picture needs no filtering: texel for pixel is exact and
+    // much cheaper for a software rasteriser than blending four texels per pixel.
+    const bool oneToOne = cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f &&
+                          std::abs(dst.h - float(src.h)) < 0.5f;
+    SDL_SetTextureScaleMode(tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (oneToOne) {
+        dst.x = std::round(dst.x);
+        dst.y = std::round(dst.y);
+        dst.w = float(src.w);
+        dst.h = float(src.h);
+    }
     if (cmd.rotation == 0 && !cmd.flipX) {
         SDL_RenderCopyF(renderer_, tex->texture, fill < 1 ? &src : nullptr, &dst);
         return;

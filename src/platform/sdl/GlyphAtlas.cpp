@@ -210,9 +210,12 @@ void GlyphAtlas::Draw(std::string_view text, int sizePx, bool bold, int outlineP
     if (!Measure(text, sizePx, bold, outlinePx, whole)) return;
     Atlas* atlas = AtlasFor(bold, sizePx, outlinePx);
     if (!atlas) return;
+    // Unscaled and upright, glyphs land texel for pixel: no filtering needed.
+    const bool exact = scale == 1 && degrees == 0 && x == std::floor(x) && y == std::floor(y);
     for (auto& p : atlas->pages) {
         SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(p.texture, tint.a);
+        SDL_SetTextureScaleMode(p.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     int lineTop = 0;
     for (size_t start = 0; start <= text.size();) {

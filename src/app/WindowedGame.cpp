@@ -121,9 +121,10 @@ int RunWindowedGame(const AppOptions& o) {
         if (!file) Log::Warning("No log file: " + file.error().message);
     }
 
+    // The backend outlives the host: the world's removal hooks still reach its sound.
+    SdlBackend backend;
     GameHost host;
     SettingsStore& device = host.OpenDevice(dataDir);
-    SdlBackend backend;
     SdlOptions so;
     so.width = o.width;
     so.height = o.height;

@@ -95,6 +95,7 @@ TEST(DeviceTable, VolumesAndUsageChoiceSurviveResetPrestigeAndRestart) {
     Device()->SetMasterVolume(0.25f);
     Device()->SetMusicVolume(0.5f);
     Device()->SetEffectsVolume(0.75f);
+    SetUsageReportsChosen(true);
     ASSERT_TRUE(tw.Click("ToggleUsageReports"));
     EXPECT_FALSE(UsageReportsChosen());
     tw.Frames(1);
@@ -116,14 +117,14 @@ TEST(DeviceTable, VolumesAndUsageChoiceSurviveResetPrestigeAndRestart) {
     EXPECT_EQ(tw.device().GetInt(kUsageReportsKey, 1), 0);
 
     tw.Restart();
-    SetUsageReportsChosen(true);  // a new process starts from the build's default
+    SetUsageReportsChosen(UsageReportsBuildDefault());  // a new process starts from the build's default
     tw.StartGame();
     tw.Frames(1);
     EXPECT_FLOAT_EQ(tw.audio().CurrentMix().master, 0.25f);
     EXPECT_FLOAT_EQ(tw.audio().CurrentMix().effects, 0.75f);
     EXPECT_FLOAT_EQ(Device()->MasterSlider.get()->value, 0.25f);
     EXPECT_FLOAT_EQ(Device()->MasterSlider.get()->fill.get()->fillAmount, 0.25f);
-    SetUsageReportsChosen(true);
+    SetUsageReportsChosen(UsageReportsBuildDefault());
 }
 
 TEST(DeviceTable, SliderFollowsThePointerAndScriptClicksMoveNothing) {

@@ -170,9 +170,13 @@ struct UsageGame {
     TestWorld tw;
     explicit UsageGame(const std::string& base, CurlHttpClient::Limits limits = {}) : http(limits) {
         SetUsageServerBase(base);
+        SetUsageReportsChosen(true);  // also in a build that leaves them off by default
         tw.SetHttp(&http);
     }
-    ~UsageGame() { SetUsageServerBase(TAPVAULT_USAGE_SERVER); }
+    ~UsageGame() {
+        SetUsageServerBase(TAPVAULT_USAGE_SERVER);
+        SetUsageReportsChosen(UsageReportsBuildDefault());
+    }
 };
 
 }  // namespace
@@ -453,6 +457,7 @@ TEST(UsageReports, SettingsToggleStopsTheNextReportAndIsRemembered) {
     CurlHttpClient http;
     TestWorld tw;
     tw.SetHttp(&http);
+    tw.device().SetInt(kUsageReportsKey, 1);
     AppOptions o;
     o.usageServer = server.Base();
     ConfigureUsageReports(o, &tw.device());

@@ -7,7 +7,7 @@
 const char* UsageText() {
     return "Usage: tapvault [options]\n"
            "  --data-dir DIR        folder for saves and settings (default: $XDG_DATA_HOME/tapvault\n"
-           "                        or ~/.local/share/tapvault)\n"
+           "                        or ~/.local/share/tapvault; headless: a temporary folder)\n"
            "  --assets DIR          folder holding coins.json, art/ and sounds/\n"
            "  --usage-server URL    usage-counter server (default: $TAPVAULT_USAGE_SERVER or the build's);\n"
            "                        empty or \"off\" sends no usage reports\n"

@@ -39,8 +39,7 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& as
                                    const std::string& spriteCacheDir)
     : renderer_(renderer),
       sprites_(renderer, assetsDir + "/art", kSpriteCacheBytes, spriteCacheDir),
-      texts_(renderer, {assetsDir + "/fonts", "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"},
-             kTextCacheBytes) {
+      texts_(renderer, {assetsDir + "/fonts"}, kTextCacheBytes) {
     // SDL's software renderer turns a picture by building a rotated copy of it on every
     // call; mapping the texture onto two triangles is several times cheaper there.
     SDL_RendererInfo info;
@@ -149,8 +148,8 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     }
     // Drawn at its own size, a picture needs no filtering: texel for pixel is exact and
     // much cheaper for a software rasteriser than blending four texels per pixel.
-    const bool oneToOne = cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f &&
-                          std::abs(dst.h - float(src.h)) < 0.5f;
+    const bool oneToOne =
+        cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f && std::abs(dst.h - float(src.h)) < 0.5f;
     SDL_SetTextureScaleMode(tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (oneToOne) {
         dst.x = std::round(dst.x);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/sdl/SystemFonts.h"
 
 namespace {
 // Opened at a nominal size to find the files; every atlas opens its own size.
@@ -19,6 +20,24 @@ bool FindFont(const std::vector<std::string>& dirs, const char* file, std::strin
         }
     }
     return false;
+}
+
+// The closest installed font, for a weight whose bundled file is missing.
+bool FindSystemFont(bool bold, std::string& found) {
+    Result<std::string> path = MatchSystemFont(bold);
+    if (!path) {
+        Log::Warning("No system font either: " + path.error().message);
+        return false;
+    }
+    TTF_Font* font = TTF_OpenFont(path->c_str(), kNominalPointSize);
+    if (!font) {
+        Log::Warning("Cannot open the system font " + *path + ": " + TTF_GetError());
+        return false;
+    }
+    TTF_CloseFont(font);
+    Log::Warning(std::string("The game's ") + (bold ? "bold" : "regular") + " font is missing; using " + *path);
+    found = *path;
+    return true;
 }
 
 // The next code point of UTF-8 text; a malformed byte reads as U+FFFD and is skipped.
@@ -52,12 +71,13 @@ int PageSizeFor(int lineHeight) {
 
 GlyphAtlas::GlyphAtlas(SDL_Renderer* renderer, const std::vector<std::string>& fontDirs, size_t byteCap)
     : renderer_(renderer), byteCap_(byteCap) {
-    bool regular = FindFont(fontDirs, "DejaVuSans.ttf", regularPath_);
-    bool bold = FindFont(fontDirs, "DejaVuSans-Bold.ttf", boldPath_);
+    bool regular = FindFont(fontDirs, "DejaVuSans.ttf", regularPath_) || FindSystemFont(false, regularPath_);
+    bool bold = FindFont(fontDirs, "DejaVuSans-Bold.ttf", boldPath_) || FindSystemFont(true, boldPath_);
     if (!regular && !bold)
-        Log::Error("No DejaVu Sans font found (install fonts-dejavu-core); text will not be drawn");
+        Log::Error(
+            "No font found (the game's assets/fonts is missing and fontconfig has none); text will not be drawn");
     else if (!regular || !bold)
-        Log::Warning("Only one DejaVu Sans weight found; using it for all text");
+        Log::Warning("Only one font weight found; using it for all text");
 }
 
 GlyphAtlas::~GlyphAtlas() {

@@ -25,13 +25,15 @@ public:
         int width = 0, height = 0;
     };
 
-    /// Looks for DejaVu Sans (regular and bold) in `fontDirs`, first match wins.
+    /// Looks for DejaVu Sans (regular and bold) in `fontDirs`, first match wins; a weight
+    /// found in none of them comes from fontconfig's closest installed font.
     GlyphAtlas(SDL_Renderer* renderer, const std::vector<std::string>& fontDirs, size_t byteCap);
     ~GlyphAtlas();
     GlyphAtlas(const GlyphAtlas&) = delete;
     GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
     bool HasFonts() const { return !regularPath_.empty() || !boldPath_.empty(); }
+    const std::string& FontFile(bool bold) const { return bold ? boldPath_ : regularPath_; }
     /// Atlases drawn since the last call are kept even over the cap.
     void BeginFrame() { ++frame_; }
 

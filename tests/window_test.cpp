@@ -136,6 +136,7 @@ TEST_F(Window, AStartIsNotAnAbsence) {
     EXPECT_EQ(j["NewDate"], "0001-01-01T00:00:00") << "the app never went to the background";
     EXPECT_FALSE(j["WasOffline"].get<bool>());
     EXPECT_EQ(j["notifications"].size(), 0u) << j["notifications"].dump();
+    EXPECT_EQ(r.err.find("scheduled for"), std::string::npos) << "a reminder was scheduled at start";
     EXPECT_FALSE(j["offlineMenuShown"].get<bool>());
 
     fs::create_directories(Dir("fresh"));

@@ -5,9 +5,9 @@
 // Frame order (Step): Start of new components; queued input and app-state events;
 // Update of every live component in creation order; routines; tweens; bodies; deferred
 // destroys; a pending scene load; the settings store commit. While the app is in the
-// background a frame only takes app-state events, and a frame in which the app goes away
-// stops right there (after its commit): the rest waits for the return. Drawing (BuildDrawList) is
-// separate and never changes state.
+// background a frame only takes app-state events (and runs what runs under an ad), and a
+// frame in which the app goes away stops right there: the rest waits for the return.
+// Drawing (BuildDrawList) is separate and never changes state.
 #include <cstdint>
 #include <functional>
 #include <memory>

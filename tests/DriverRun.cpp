@@ -53,3 +53,15 @@ DriverResult RunDriver(const std::string& dataDir, const std::string& script, co
     std::remove(s.c_str());
     return r;
 }
+
+DriverResult RunWindowed(const std::string& display, const std::string& dataDir, const std::string& script,
+                         const std::string& extra) {
+    std::string s = TempName("script");
+    {
+        std::ofstream f(s);
+        f << script;
+    }
+    DriverResult r = RunBinary("--data-dir " + dataDir + " --script " + s + " " + extra, "DISPLAY=" + display);
+    std::remove(s.c_str());
+    return r;
+}

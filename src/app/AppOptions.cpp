@@ -16,10 +16,11 @@ const char* UsageText() {
            "  --ad-seconds S        length of the stand-in ad video (default 5)\n"
            "  --size WxH            window size (default 450x800)\n"
            "  --headless            run without a window and print the game state as JSON\n"
+           "  --script FILE|-       input script (one command per line), headless or in the window;\n"
+           "                        the run prints the state as JSON and ends after it\n"
            "    --seed N            fix the random source\n"
-           "    --dt SECONDS        frame time (default 1/60)\n"
+           "    --dt SECONDS        fixed frame time (default 1/60; in the window: measured)\n"
            "    --frames N          frames to run after the script (default 1)\n"
-           "    --script FILE|-     input script (one command per line)\n"
            "  --help, --version\n"
            "Every --option VALUE may also be written --option=VALUE.\n";
 }
@@ -108,6 +109,7 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error
                 error = "--dt takes a frame time in seconds (0 < dt <= 1)";
                 return std::nullopt;
             }
+            o.dtGiven = true;
         } else if (a == "--frames") {
             const char* v = value("--frames");
             long long n;

@@ -12,6 +12,7 @@ struct AppOptions {
     std::string assetsDir;
     std::optional<uint64_t> seed;
     float dt = 1.0f / 60;
+    bool dtGiven = false;  // the window steps by dt instead of the measured frame time
     int frames = 1;
     std::string script;  // file or "-" for stdin
     // Unset: $TAPVAULT_USAGE_SERVER or the build's. Empty or "off": no usage reports.
@@ -21,6 +22,10 @@ struct AppOptions {
     float adSeconds = 5;
     int width = 450, height = 800;
     bool sizeGiven = false;  // --size was given: it wins over the remembered window size
+
+    /// Headless or driven by a script (also in the window): fixed frame time, a clock
+    /// that moves with game time, ads answered by the script.
+    bool Scripted() const { return headless || !script.empty(); }
 };
 
 /// Parses argv; on a malformed flag returns nullopt and sets `error`.

@@ -83,8 +83,8 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     if (!device_) OpenDevice(dataDir_);
     ConfigureUsageReports(o, device_.get());
 
-    if (o.headless) {
-        // The headless clock starts at the machine's local time and moves with game time.
+    if (o.Scripted()) {
+        // A scripted clock starts at the machine's local time and moves with game time.
         manualClock_ = std::make_unique<ManualClock>(SystemClock().Now());
     } else {
         clock_ = std::make_unique<SystemClock>();

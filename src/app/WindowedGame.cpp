@@ -1,5 +1,6 @@
 // The desktop game loop: SDL2 window, input, the world stepped once per frame at the
-// display's refresh rate, drawing, and a clean save when the window closes.
+// display's refresh rate, drawing, and a clean save when the window closes. A script
+// drives the same loop through the window's own event queue.
 #include "app/WindowedGame.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "app/GameHost.h"
@@ -92,6 +94,98 @@ void SaveGeometry(SettingsStore& device, const SdlBackend& backend) {
     device.Commit();
 }
 
+// The window's frame loop. A player's frames step by the measured frame time; with --dt
+// or a script they step by the fixed one (the pacer still holds the rate). A script
+// drives it like a player: presses are mouse buttons at the object's place on screen and
+// going away is the window event a minimise sends, all through SDL's event queue.
+class WindowDriver : public ScriptDriver {
+public:
+    WindowDriver(GameHost& host, SdlBackend& backend, const AppOptions& o,
+                 std::chrono::steady_clock::time_point launched)
+        : ScriptDriver(host, o.dt,
+                       [&backend](const DrawList& list, const std::string& path, std::string& error) {
+                           if (backend.SaveScreenshot(list, path)) return true;
+                           error = "could not write " + path;
+                           return false;
+                       }),
+          backend_(backend),
+          fixed_(o.Scripted() || o.dtGiven),
+          launched_(launched),
+          pacer_(host.world().platform().targetFrameRate) {}
+
+    void Frame() override {
+        World& world = host_.world();
+        bool quitNow = false;
+        backend_.PumpEvents(world, quitNow);
+        if (quitNow) quit_ = true;
+        if (world.platform().quitRequested && !quit_) {
+            // The settings menu's quit button: the same last frame as closing the window.
+            world.QueueInput(InputEvent{InputEvent::Kind::Pause, {}, 0});
+            quit_ = true;
+        }
+        pacer_.SetTargetFrameRate(world.platform().targetFrameRate);
+        const float dt = fixed_ ? dt_ : float(measured_);
+        // In the background the game is suspended, as on a phone: no frames run, except
+        // the one that delivers the going-away event (and records its moment).
+        if (!backend_.Paused() || !world.Paused() || quit_) {
+            host_.Step(dt);
+            world.BuildDrawList(list_);
+            backend_.Render(list_);
+            if (world.FrameCount() % 600 == 0 && Log::Threshold() == LogLevel::Debug) LogTextureMemory();
+            if (!firstLogged_) {
+                firstLogged_ = true;
+                auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched_);
+                Log::Info("First frame drawn " + std::to_string(ms.count()) + " ms after start");
+            }
+            measured_ = pacer_.EndFrame();
+        } else if (!fixed_) {
+            SDL_Delay(30);
+            measured_ = pacer_.EndFrame();
+        }
+        // A scripted clock moves with game time, also while the app is away.
+        if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt));
+    }
+    bool Ended() const override { return quit_; }
+
+protected:
+    void Press(GameObject* o) override { Push(o, true); }
+    void Release(GameObject* o) override { Push(o, false); }
+    void PressBack() override {
+        backend_.PushBackKey(true);
+        backend_.PushBackKey(false);
+    }
+    void SetAway(bool away) override {
+        // There may be no window manager to honour a real minimise (a bare X server): send
+        // what one would report.
+        backend_.PushWindowEvent(away ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
+    }
+
+private:
+    void LogTextureMemory() {
+        DrawListRenderer* d = backend_.Drawer();
+        if (!d) return;
+        char line[160];
+        std::snprintf(line, sizeof line, "Textures: sprites %.1f MB in %zu, text %.1f MB in %zu",
+                      double(d->Sprites().Bytes()) / 1048576.0, d->Sprites().Count(),
+                      double(d->Texts().Bytes()) / 1048576.0, d->Texts().Textures());
+        Log::Debug(line);
+    }
+    void Push(GameObject* o, bool down) {
+        if (!backend_.PushMouseButton(CanvasPositionOf(host_.world(), o), down))
+            Log::Warning(std::string("Scripted mouse button dropped: ") + SDL_GetError());
+    }
+
+    SdlBackend& backend_;
+    bool fixed_;
+    std::chrono::steady_clock::time_point launched_;
+    FramePacer pacer_;
+    DrawList list_;
+    double measured_ = 1.0 / FramePacer::kFallbackFrameRate;
+    bool quit_ = false;
+    bool firstLogged_ = false;
+};
+
 }  // namespace
 
 int RunWindowedGame(const AppOptions& o) {
@@ -120,7 +214,8 @@ int RunWindowedGame(const AppOptions& o) {
         std::fprintf(stderr, "tapvault: %s\n", GameHost::MissingAssetsMessage(o.assetsDir).c_str());
         return 1;
     }
-    if (std::string state = XdgStateHome(); !state.empty()) {
+    // A scripted run (tests, investigations) keeps to stderr.
+    if (std::string state = XdgStateHome(); !state.empty() && !o.Scripted()) {
         auto file = Log::OpenFile(state + "/tapvault");
         if (!file) Log::Warning("No log file: " + file.error().message);
     }
@@ -164,52 +259,25 @@ int RunWindowedGame(const AppOptions& o) {
     host.Start();
     Log::Debug("Main scene built " + sinceStart() + " after start");
 
-    FramePacer pacer(world.platform().targetFrameRate);
-    DrawList list;
-    double dt = 1.0 / FramePacer::kFallbackFrameRate;
-    bool quit = false;
-    while (true) {
-        bool quitNow = false;
-        backend.PumpEvents(world, quitNow);
-        if (quitNow) quit = true;
-        if (world.platform().quitRequested && !quit) {
-            // The settings menu's quit button: the same last frame as closing the window.
-            world.QueueInput(InputEvent{InputEvent::Kind::Pause, {}, 0});
-            quit = true;
+    WindowDriver driver(host, backend, opts, launched);
+    int rc = 0;
+    if (!opts.script.empty()) {
+        // As headless: the script, then --frames, then the state; the window closes.
+        rc = driver.RunScriptSource(opts.script, std::cout, std::cerr);
+        if (rc == 0) {
+            driver.RunFrames(opts.frames);
+            driver.Dump(std::cout);
         }
-        pacer.SetTargetFrameRate(world.platform().targetFrameRate);
-        // In the background the game is suspended, as on a phone: no frames run, except
-        // the one that delivers the going-away event (and records its moment).
-        if (!backend.Paused() || !world.Paused() || quit) {
-            host.Step(float(dt));
-            world.BuildDrawList(list);
-            backend.Render(list);
-            if (world.FrameCount() % 600 == 0 && Log::Threshold() == LogLevel::Debug && backend.Drawer()) {
-                auto* d = backend.Drawer();
-                char line[160];
-                std::snprintf(line, sizeof line, "Textures: sprites %.1f MB in %zu, text %.1f MB in %zu",
-                              double(d->Sprites().Bytes()) / 1048576.0, d->Sprites().Count(),
-                              double(d->Texts().Bytes()) / 1048576.0, d->Texts().Textures());
-                Log::Debug(line);
-            }
-            if (world.FrameCount() == 1) {
-                auto ms =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - launched);
-                Log::Info("First frame drawn " + std::to_string(ms.count()) + " ms after start");
-            }
-        } else {
-            SDL_Delay(30);
-        }
-        if (quit) break;  // the frame that handled the pause has run and saved
-        dt = pacer.EndFrame();
+    } else {
+        while (!driver.Ended()) driver.Frame();  // the frame that handled the quit has run and saved
     }
     world.platform().settings->Commit();
     SaveGeometry(device, backend);
     Log::CloseFile();
-    return 0;
+    return rc;
 }
 
-HeadlessDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
+ScriptDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
     // The renderer is opened on SDL's offscreen driver at the first screenshot.
     auto backend = std::make_shared<std::unique_ptr<SdlBackend>>();
     return [backend, assetsDir](const DrawList& list, const std::string& path, std::string& error) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/AppOptions.h"
@@ -78,20 +77,8 @@ int main(int argc, char** argv) {
     }
     host.Start();
     HeadlessDriver driver(host, opts->dt, MakeScreenshotter(host.assetsDir()));
-    int rc = 0;
-    if (!opts->script.empty()) {
-        if (opts->script == "-") {
-            rc = driver.RunScript(std::cin, std::cout, std::cerr);
-        } else {
-            std::ifstream f(opts->script);
-            if (!f) {
-                std::fprintf(stderr, "tapvault: cannot read script %s\n", opts->script.c_str());
-                return 2;
-            }
-            rc = driver.RunScript(f, std::cout, std::cerr);
-        }
-    }
-    if (rc != 0) return rc;
+    if (!opts->script.empty())
+        if (int rc = driver.RunScriptSource(opts->script, std::cout, std::cerr); rc != 0) return rc;
     driver.RunFrames(opts->frames);
     driver.Dump(std::cout);
     return 0;

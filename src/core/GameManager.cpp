@@ -54,6 +54,7 @@ void GameManager::ResetClassState() {
     BoosterManager::ResetClassState();
     PrestigeManager::CurrentLevel = 0;
     keepStoreAtNextLoad_ = false;
+    saveAtNextLoad_ = false;
 }
 
 GameManager* GameManager::Controller() {
@@ -128,9 +129,10 @@ void GameManager::SaveAfterSceneUnload(bool unloaded) {
         coinsBeforeUnload_ = Coins;
         return;
     }
-    const bool keep = keepStoreAtNextLoad_;
+    const bool keep = keepStoreAtNextLoad_, save = saveAtNextLoad_;
     keepStoreAtNextLoad_ = false;
-    if (keep || Coins == coinsBeforeUnload_ || Controller() != this) return;
+    saveAtNextLoad_ = false;
+    if (keep || (!save && Coins == coinsBeforeUnload_) || Controller() != this) return;
     SaveAllVars();
 }
 

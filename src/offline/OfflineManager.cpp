@@ -113,8 +113,18 @@ void OfflineManager::OnApplicationPause(bool paused) {
     }
     if (!gm) return;
     gm->GetAllVars();
-    if (!GameManager::WasOffline) return;
-    if (w.ActiveSceneName() != "GamePlay") gm->GotoGame();
+    if (!GameManager::WasOffline) {
+        // The absence was not paid for (Bronze still worth 1): an ad that caused it has
+        // served all the same, and must not cost the next absence its pay.
+        GameManager::WasOfflineWithAd = false;
+        return;
+    }
+    if (w.ActiveSceneName() != "GamePlay") {
+        // Coins credited between this return and the main scene's load would be loaded
+        // away by its start-up: the load saves them first.
+        GameManager::SaveStateAtNextLoad();
+        gm->GotoGame();
+    }
     DoOfflineThings();
 }
 

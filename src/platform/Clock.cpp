@@ -114,7 +114,9 @@ std::optional<DateTime> ParseLocaleForm(const std::string& text) {
     const char* end = strptime(text.c_str(), "%x %X", &tm);
     if (!end) return std::nullopt;
     while (*end == ' ') ++end;
-    if (*end != '\0' || tm.tm_mday == 0) return std::nullopt;
+    // A four-digit year field also takes two digits ("24/12/26" read as the year 26):
+    // such texts are left to the numeric forms, which know two-digit years.
+    if (*end != '\0' || tm.tm_mday == 0 || tm.tm_year + 1900 < 1000) return std::nullopt;
     return DateTime::FromFields(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
@@ -211,8 +213,7 @@ std::optional<DateTime> DateTime::FromFields(int year, int month, int day, int h
 }
 
 DateTime DateTime::FromUnixSeconds(double localSeconds) {
-    const double ticks = localSeconds * double(TimeSpan::TicksPerSecond) + double(UnixEpochTicks);
-    return {ClampTicks(SaturatingTicks(ticks))};
+    return DateTime{UnixEpochTicks} + TimeSpan::FromSeconds(localSeconds);
 }
 
 DateTime DateTime::operator+(TimeSpan s) const {

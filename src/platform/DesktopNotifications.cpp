@@ -55,7 +55,8 @@ void DesktopNotifications::Load() {
         }
         for (const json& e : ok ? j["notifications"] : json::array()) {
             if (!e.is_object() || !e.contains("id") || !isId(e["id"]) || !e.contains("fireTicks") ||
-                !e["fireTicks"].is_number_integer() || e["fireTicks"].is_number_unsigned()) {
+                !e["fireTicks"].is_number_integer() ||
+                (e["fireTicks"].is_number_unsigned() && e["fireTicks"].get<uint64_t>() > uint64_t(INT64_MAX))) {
                 ok = false;
                 break;
             }

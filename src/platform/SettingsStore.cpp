@@ -10,18 +10,10 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace {
-std::string UtcStamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
 bool Exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -127,16 +119,17 @@ bool SettingsStore::SchemaFits() {
     return prefsFit && replacedFit;
 }
 
-bool SettingsStore::Open(const std::string& path, const char* vfs) {
+bool SettingsStore::Open(const std::string& path) {
     path_ = path;
-    vfs_ = vfs;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool existed = std::filesystem::exists(path);
-        bool opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs) == SQLITE_OK;
+        bool opened =
+            sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
         // Another process holding the file a moment is not damage: wait for it.
         if (opened) sqlite3_busy_timeout(db_, 3000);
         bool fits = true;
-        if (opened && CreateSchema() && (fits = SchemaFits()) && LoadAll()) {
+        // The tables are checked before anything is added: a file that is not ours stays as it was.
+        if (opened && (fits = SchemaFits()) && CreateSchema() && LoadAll()) {
             canResume_ = true;
             FlushReplaced();
             return true;
@@ -149,10 +142,10 @@ bool SettingsStore::Open(const std::string& path, const char* vfs) {
         db_ = nullptr;
         const bool damaged = (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
         if (attempt == 0 && damaged && std::filesystem::exists(path)) {
-            std::string aside = path + ".damaged-" + UtcStamp();
-            std::error_code ec;
-            std::filesystem::rename(path, aside, ec);
-            if (!ec) {
+            // Kept under a name of its own: two damaged stores in the same second both stay.
+            if (std::optional<std::string> movedTo = MoveAside(path, why)) {
+                const std::string& aside = *movedTo;
+                std::error_code ec;
                 for (const char* ext : {"-wal", "-shm"}) std::filesystem::rename(path + ext, aside + ext, ec);
                 Log::Error("Settings store " + path + " could not be read (" + why + "); moved it aside to " + aside +
                            " and started a fresh store");
@@ -160,8 +153,8 @@ bool SettingsStore::Open(const std::string& path, const char* vfs) {
                 damaged_.clear();
                 continue;
             }
-            Log::Error("Settings store " + path + " could not be read (" + why + ") nor moved aside (" + ec.message() +
-                       "); playing from the defaults without saving");
+            Log::Error("Settings store " + path + " could not be read (" + why +
+                       ") nor moved aside; playing from the defaults without saving");
             values_.clear();
             damaged_.clear();
             SetProblem("the settings file is damaged and cannot be moved aside");
@@ -184,7 +177,7 @@ bool SettingsStore::OpenReadOnly(const std::string& why) {
     // A read-only folder cannot take the WAL's index file: read the file as it stands.
     for (const char* suffix : {"?mode=ro", "?immutable=1"}) {
         const std::string uri = UriPath(path_) + suffix;
-        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs_) == SQLITE_OK &&
+        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
             SchemaFits() && LoadAll()) {
             Log::Error("Settings store " + path_ + " can be read but not written (" + why +
                        "); play goes on and progress is saved again once the file can be written");
@@ -218,10 +211,10 @@ bool SettingsStore::TryResumeSaving() {
     lastRetry_ = now;
     sqlite3* db = nullptr;
     const bool opened =
-        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs_) == SQLITE_OK;
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     sqlite3* readOnly = db_;
     db_ = db;
-    if (opened && CreateSchema() && SchemaFits()) {
+    if (opened && SchemaFits() && CreateSchema()) {
         if (readOnly) sqlite3_close(readOnly);
         sqlite3_busy_timeout(db_, 3000);
         Log::Info("Settings store " + path_ + " can be written again; saving resumes");

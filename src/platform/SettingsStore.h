@@ -34,8 +34,8 @@ public:
     /// but not written (full disk, read-only folder) is read all the same: play goes on
     /// with its values and Saving() is false until a later commit finds it writable.
     /// Returns false only when nothing could be read at all (the values then start empty
-    /// and Saving() is false). `vfs` names an SQLite file layer (tests); null: the default.
-    bool Open(const std::string& path, const char* vfs = nullptr);
+    /// and Saving() is false).
+    bool Open(const std::string& path);
 
     /// False while changes cannot reach the disk (the file could not be written, or not
     /// be opened at all); a store kept in memory by design (tests) counts as saving.
@@ -101,7 +101,6 @@ private:
     std::chrono::milliseconds retryEvery_{2000};
     std::chrono::steady_clock::time_point lastRetry_{};
     bool canResume_ = false;  // the disk holds what was loaded, so writing it back is safe
-    const char* vfs_ = nullptr;
     // The replaced-values log: rows seen this run, rows still to be written.
     mutable std::set<std::string> replacedSeen_;
     mutable std::vector<std::pair<ReplacedRow, std::shared_ptr<sqlite3_value>>> replacedWaiting_;

@@ -447,7 +447,9 @@ TEST(CoreSettingsStore, OddRowsAndWrongTypesDoNotStopTheGame) {
     ASSERT_TRUE(s.Open(path));
     EXPECT_EQ(s.GetString("Coins", "0"), "0");
     EXPECT_TRUE(log.Contains("without a key"));
-    EXPECT_TRUE(log.Contains("\"Coins\" is not stored as text"));
+    EXPECT_TRUE(log.Contains("\"Coins\" holds \"5000\" (not stored as text)"));
+    ASSERT_EQ(s.ReplacedRows().size(), 1u);
+    EXPECT_EQ(s.ReplacedRows()[0].type, "int");
 }
 
 TEST_F(CoreController, TheBackSoundOfALeftSceneIsNotCutOff) {

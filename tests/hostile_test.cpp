@@ -12,7 +12,6 @@
 #include <fstream>
 #include <limits>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "TestWorld.h"
@@ -51,7 +50,11 @@ public:
         ok_ = s.ok();
         if (!ok_) why_ = s.error().message;
     }
-    ~InLocale() { (void)regional::Use("C"); }
+    // The search path goes too: programs the tests start look for their locales as usual.
+    ~InLocale() {
+        (void)regional::Use("C");
+        ::unsetenv("LOCPATH");
+    }
     bool ok() const { return ok_; }
     const std::string& why() const { return why_; }
 
@@ -61,6 +64,14 @@ private:
 };
 
 std::string Show(std::optional<DateTime> d) { return d ? d->ToIso8601() : "(none)"; }
+
+// The text with every digit written as 9: "2026-12-24" has the shape "9999-99-99".
+std::string Shape(const std::string& text) {
+    std::string s = text;
+    for (char& c : s)
+        if (c >= '0' && c <= '9') c = '9';
+    return s;
+}
 
 }  // namespace
 
@@ -151,9 +162,7 @@ TEST(HostileLocales, OfflineLabelUsesTheRegionalDecimalSeparator) {
         G::CoinsPerSecond = 1;
         tw.world().SendApplicationPause(true);
         tw.Frames(1);
-        EXPECT_TRUE(
-            std::regex_match(tw.settings().GetString("OffDate", ""), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
-            << tw.settings().GetString("OffDate", "");
+        EXPECT_EQ(Shape(tw.settings().GetString("OffDate", "")), "9999-99-99T99:99:99");
         tw.clock().Advance(TimeSpan::FromHours(0.5));
         tw.world().SendApplicationPause(false);
         tw.Frames(1);
@@ -467,8 +476,7 @@ protected:
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                               reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            EXPECT_TRUE(std::regex_match(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                         std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+            EXPECT_EQ(Shape(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))), "9999-99-99T99:99:99");
         }
         sqlite3_finalize(st);
         sqlite3_close(db);
@@ -588,8 +596,11 @@ TEST(HostileValues, BoosterCountdownOfAnyTimer) {
         {-3661.0f, "01:01"},
     };
     for (const Case& c : cases) EXPECT_EQ(BoosterManager::CountdownText(c.seconds), c.text) << c.seconds;
-    for (float huge : {1e19f, 1e30f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()})
-        EXPECT_TRUE(std::regex_match(BoosterManager::CountdownText(huge), std::regex(R"([0-5]\d:[0-5]\d)"))) << huge;
+    for (float huge : {1e19f, 1e30f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()}) {
+        const std::string text = BoosterManager::CountdownText(huge);
+        EXPECT_EQ(Shape(text), "99:99") << huge;
+        EXPECT_TRUE(text[0] <= '5' && text[3] <= '5') << text;
+    }
 }
 
 TEST(HostileValues, ClockStopsAtTheEndsOfTheDateRange) {

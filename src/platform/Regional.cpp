@@ -1,7 +1,6 @@
 #include "platform/Regional.h"
 
 #include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <clocale>
@@ -17,15 +16,18 @@ std::string& Separator() {
 }  // namespace
 
 Status Use(const std::string& name) {
-    locale_t numeric = newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-    if (!numeric) return MakeError("unknown locale \"" + name + "\"", ErrorKind::NotFound);
-    if (!std::setlocale(LC_TIME, name.c_str())) {
-        freelocale(numeric);
+    // The separator is read with the numeric category switched over for a moment: the C
+    // library's number parsing and printing stay in the C locale. (newlocale would do
+    // without the switch, but it leaks its search path when LOCPATH is set.)
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, name.c_str()))
+        return MakeError("unknown locale \"" + name + "\"", ErrorKind::NotFound);
+    const char* radix = std::localeconv()->decimal_point;
+    const std::string separator = radix && *radix ? radix : ".";
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (!std::setlocale(LC_TIME, name.c_str()))
         return MakeError("unknown locale \"" + name + "\" for dates", ErrorKind::NotFound);
-    }
-    const char* radix = nl_langinfo_l(RADIXCHAR, numeric);
-    Separator() = radix && *radix ? radix : ".";
-    freelocale(numeric);
+    Separator() = separator;
     return {};
 }
 

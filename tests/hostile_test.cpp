@@ -398,6 +398,12 @@ TEST_F(HostileStores, FilesThatOpenButCannotBeUsed) {
                 EXPECT_TRUE(s.Commit());
                 EXPECT_TRUE(s.Saving());
                 EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+            } else if (c.mode == Mode::Unreadable) {
+                // Readable again, but this run never read it: writing now would put this
+                // run's defaults over the player's progress.
+                FaultyFiles::mode = Mode::Healthy;
+                EXPECT_FALSE(s.Commit());
+                EXPECT_FALSE(s.Saving());
             } else if (c.saving) {
                 s.SetString("Coins", "6");
                 EXPECT_TRUE(s.Commit());

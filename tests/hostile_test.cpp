@@ -437,6 +437,7 @@ TEST_F(HostileStores, GameStartsFromAReadOnlyStoreAndShowsAToast) {
         AppOptions o;
         o.headless = true;
         o.dataDir = tw.dataDir();
+        o.assetsDir = TestWorld::AssetsDir();
         std::string error;
         ASSERT_TRUE(host.Init(o, nullptr, error)) << error;
         auto* os = dynamic_cast<DesktopOs*>(host.os());

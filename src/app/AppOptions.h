@@ -14,7 +14,8 @@ struct AppOptions {
     float dt = 1.0f / 60;
     bool dtGiven = false;  // the window steps by dt instead of the measured frame time
     int frames = 1;
-    std::string script;  // file or "-" for stdin
+    std::string script;      // file or "-" for stdin
+    std::string scriptText;  // the script's whole text, read before the game starts
     std::string usageServer;
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;

@@ -14,7 +14,8 @@ struct AppOptions {
     float dt = 1.0f / 60;
     bool dtGiven = false;  // the window steps by dt instead of the measured frame time
     int frames = 1;
-    std::string script;  // file or "-" for stdin
+    std::string script;      // file or "-" for stdin
+    std::string scriptText;  // the script's whole text, read before the game starts
     // Unset: $TAPVAULT_USAGE_SERVER or the build's. Empty or "off": no usage reports.
     std::optional<std::string> usageServer;
     bool noUsageReports = false;

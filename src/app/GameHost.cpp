@@ -14,6 +14,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* kCannotSaveToast =
+    "Progress cannot be saved right now. Play goes on; it is saved again as soon as it can be.";
+
 // The running executable with symbolic links resolved; empty when the system will not say.
 std::string RunningExecutable() {
     std::error_code ec;
@@ -115,6 +118,14 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.os = os_.get();
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
+
+    // A store that cannot be written does not stop play, but the player is told that
+    // progress is not kept until it can be saved again.
+    IOsServices* os = os_.get();
+    settings_->SetSavingListener([os](bool saving) {
+        if (os) os->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
+    });
+    if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
     return true;
 }
 

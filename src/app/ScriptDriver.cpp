@@ -156,13 +156,3 @@ int ScriptDriver::RunScript(std::istream& in, std::ostream& out, std::ostream& e
     }
     return 0;
 }
-
-int ScriptDriver::RunScriptSource(const std::string& source, std::ostream& out, std::ostream& err) {
-    if (source == "-") return RunScript(std::cin, out, err);
-    std::ifstream f(source);
-    if (!f) {
-        err << "tapvault: cannot read script " << source << "\n";
-        return 2;
-    }
-    return RunScript(f, out, err);
-}

@@ -21,8 +21,6 @@ public:
 
     /// Runs the script; returns 0, or 2 after printing a message naming the bad line.
     int RunScript(std::istream& in, std::ostream& out, std::ostream& err);
-    /// Runs the script in a file, or on standard input for "-"; 2 when it cannot be read.
-    int RunScriptSource(const std::string& source, std::ostream& out, std::ostream& err);
     void RunFrames(int n);
     void Dump(std::ostream& out);
     /// One frame at the fixed frame time; the clock moves with it, also in the background.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/GameHost.h"
 #include "platform/Log.h"
@@ -263,7 +264,8 @@ int RunWindowedGame(const AppOptions& o) {
     int rc = 0;
     if (!opts.script.empty()) {
         // As headless: the script, then --frames, then the state; the window closes.
-        rc = driver.RunScriptSource(opts.script, std::cout, std::cerr);
+        std::istringstream in(opts.scriptText);
+        rc = driver.RunScript(in, std::cout, std::cerr);
         if (rc == 0) {
             driver.RunFrames(opts.frames);
             driver.Dump(std::cout);

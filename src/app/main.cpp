@@ -1,17 +1,19 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
 #include <stdlib.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
+#include "app/ScriptSource.h"
 #include "app/WindowedGame.h"
 #include "platform/Log.h"
+#include "platform/Regional.h"
 
 namespace {
 // A headless run without --data-dir plays in a fresh folder of its own, never on the
@@ -43,8 +45,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Dates in the settings follow the player's regional format, as on a phone.
-    std::setlocale(LC_TIME, "");
+    // Shown numbers and older stored dates follow the player's regional settings.
+    if (Status regionalOk = regional::Use(""); !regionalOk)
+        Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Log::ThresholdFromEnvironment();
     std::string error;
     auto opts = ParseOptions(argc, argv, error);
@@ -59,6 +62,16 @@ int main(int argc, char** argv) {
     if (opts->version) {
         std::printf("tapvault %s\n", TAPVAULT_VERSION);
         return 0;
+    }
+    // The whole script is read first, for the window as for headless: a source that cannot
+    // be one is refused before the game creates any file.
+    if (!opts->script.empty()) {
+        Result<std::string> read = ReadScriptSource(opts->script, std::cin);
+        if (!read) {
+            std::fprintf(stderr, "tapvault: %s\n", read.error().message.c_str());
+            return 2;
+        }
+        opts->scriptText = std::move(*read);
     }
     if (!opts->headless) return RunWindowedGame(*opts);
 
@@ -77,8 +90,12 @@ int main(int argc, char** argv) {
     }
     host.Start();
     HeadlessDriver driver(host, opts->dt, MakeScreenshotter(host.assetsDir()));
-    if (!opts->script.empty())
-        if (int rc = driver.RunScriptSource(opts->script, std::cout, std::cerr); rc != 0) return rc;
+    int rc = 0;
+    if (!opts->script.empty()) {
+        std::istringstream in(opts->scriptText);
+        rc = driver.RunScript(in, std::cout, std::cerr);
+    }
+    if (rc != 0) return rc;
     driver.RunFrames(opts->frames);
     driver.Dump(std::cout);
     return 0;

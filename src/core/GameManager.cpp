@@ -96,7 +96,8 @@ void GameManager::Awake() {
     // 4.-6. Settings, then the rating countdown.
     GetAllVars();
     GetAmmountForRatingUI();
-    StartsRequiered = StartsRequiered - 1;
+    // The countdown stops at the lowest count rather than wrapping to the highest.
+    if (StartsRequiered > INT32_MIN) StartsRequiered = StartsRequiered - 1;
     // 7. Report the start-up (runs on by itself).
     postStartCount();
     // 8. The level's look.

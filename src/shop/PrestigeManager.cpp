@@ -7,10 +7,14 @@
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
 #include "idle/SavingMiniGames.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
 void PrestigeManager::PrestigeGameToNextLevel() {
+    // The wiped store, the new level, the deleted roster and the rebuilt, scaled coin
+    // file are saved as one, at the end of this batch (or of the frame holding it).
+    SaveBatch batch(World::Current().platform().saves);
     CurrentLevel = CurrentLevel + 1;
     const int32_t newLevel = CurrentLevel;
     DeleteOldData();

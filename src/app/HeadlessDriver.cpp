@@ -1,6 +1,8 @@
 #include "app/HeadlessDriver.h"
 
 #include <cmath>
+#include <csignal>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -113,6 +115,12 @@ bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::st
             return error = "clock takes +HOURS or -HOURS", false;
         if (a[0] == '-') v = -v;
         if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));
+    } else if (cmd == "crash") {
+        // Stops the game as a crash or a killed process would: nothing more is saved.
+        if (!noArgs()) return false;
+        out.flush();
+        std::cout.flush();
+        std::raise(SIGKILL);
     } else if (cmd == "dump") {
         if (!noArgs()) return false;
         Dump(out);

@@ -6,11 +6,21 @@ set -euo pipefail
 BUILD_PKGS=(build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
-  libcpp-httplib-dev fonts-dejavu-core)
-TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3 strace)
+  libcpp-httplib-dev libfontconfig-dev
+  librsvg2-bin dpkg-dev file)
+TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
+  desktop-file-utils appstream lintian systemd groff-base binutils strace)
+# Only for regenerating committed assets (tools/sound, tools/fonts).
+TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
 
 want=("${BUILD_PKGS[@]}")
-if [ "${1:-}" = "--with-tests" ]; then want+=("${TEST_PKGS[@]}"); fi
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-tools) want+=("${TOOL_PKGS[@]}") ;;
+    *) echo "usage: $0 [--with-tests] [--with-tools]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

@@ -60,10 +60,10 @@ static void BM_PrestigeFrame(benchmark::State& st) {
         PrestigeManager::CurrentLevel = 0;
         (void)SavingMiniGames::SavedMiniGames({"MiniGame1", "MiniGame2"});
         st.ResumeTiming();
-        {
-            SaveBatch frame(tw.world().platform().saves);
-            PrestigeManager::PrestigeGameToNextLevel();
-        }
+        // As when the long press fires inside a frame: the scene load it asks for runs in
+        // that frame, and everything lands with the frame's one commit.
+        SaveBatch frame(tw.world().platform().saves);
+        PrestigeManager::PrestigeGameToNextLevel();
         tw.world().Step(1.0f / 60);
     }
     tw.Frames(2);  // lets the routines of the removed objects go before the world does

@@ -128,13 +128,15 @@ Status SaveCommit::CommitGeneration() {
     for (const std::string& path : leftovers_) ::unlink(path.c_str());
     leftovers_.clear();
     if (!problems.empty()) {
-        // The transaction stands; the next commit records a new generation with these
-        // files again, and a start-up before that finishes this one.
+        // The transaction stands, so this is saved: a start-up now would finish it. The
+        // next commit records the same files again as a new generation.
+        Log::Error("Saved, but could not put the save files in place yet (" + problems.front() +
+                   "); trying again with the next save");
         for (const auto& [name, bytes] : files) {
             staged_.emplace(name, bytes);
             if (bytes) leftovers_.push_back(GenerationPath(PathOf(name), number));
         }
-        return MakeError(problems.front(), ErrorKind::Io);
+        return {};
     }
     if (settings_) settings_->GenerationFinished();
     return {};
@@ -143,6 +145,9 @@ Status SaveCommit::CommitGeneration() {
 void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::string>& problems) {
     for (const auto& [name, bytes] : files) {
         const std::string path = PathOf(name);
+        // A folder (or anything but a file) in the way is kept aside, never removed.
+        if (IsPresentButNotRegular(path) && !std::filesystem::is_symlink(path))
+            (void)MoveAside(path, "in the way of a save");
         if (bytes) {
             const std::string staged = GenerationPath(path, number);
             if (std::rename(staged.c_str(), path.c_str()) != 0)

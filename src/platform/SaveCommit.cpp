@@ -91,6 +91,14 @@ Status SaveCommit::Commit() {
 
 Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
     for (const auto& [name, bytes] : staged_) {
+        // Whatever stands at the path must be replaceable once the transaction commits:
+        // a folder (or a FIFO, a device) is never replaced. One in the way of a deletion
+        // is kept aside instead; one in the way of a new version fails the save.
+        const std::string target = PathOf(name);
+        if (IsPresentButNotRegular(target) && !std::filesystem::is_symlink(target)) {
+            if (bytes) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
+            (void)MoveAside(target, "in the way of a save");
+        }
         if (!bytes) continue;
         const std::string path = GenerationPath(PathOf(name), number);
         std::string why;
@@ -145,9 +153,6 @@ Status SaveCommit::CommitGeneration() {
 void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::string>& problems) {
     for (const auto& [name, bytes] : files) {
         const std::string path = PathOf(name);
-        // A folder (or anything but a file) in the way is kept aside, never removed.
-        if (IsPresentButNotRegular(path) && !std::filesystem::is_symlink(path))
-            (void)MoveAside(path, "in the way of a save");
         if (bytes) {
             const std::string staged = GenerationPath(path, number);
             if (std::rename(staged.c_str(), path.c_str()) != 0)

@@ -76,7 +76,9 @@ protected:
     RunResult Exec(const std::string& prefix, const std::string& dir, const std::string& script) {
         const std::string s = dir + ".script", o = dir + ".out", e = dir + ".err";
         { std::ofstream(s) << script; }
-        const std::string cmd = "SDL_AUDIODRIVER=dummy " + prefix + std::string(TAPVAULT_BINARY) +
+        // LeakSanitizer cannot run under ptrace; a sanitizer build checks leaks elsewhere.
+        const std::string env = prefix.empty() ? "" : "ASAN_OPTIONS=detect_leaks=0 ";
+        const std::string cmd = "SDL_AUDIODRIVER=dummy " + env + prefix + std::string(TAPVAULT_BINARY) +
                                 " --headless --seed 5 --data-dir " + dir + " --frames 0 --script " + s + " >" + o +
                                 " 2>" + e;
         RunResult r;

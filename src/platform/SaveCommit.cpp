@@ -36,6 +36,7 @@ SaveCommit::SaveCommit(std::string dataDir, SettingsStore* settings) : dir_(std:
 
 SaveCommit::~SaveCommit() {
     if (Pending()) (void)Commit();
+    SyncOwed();
     if (settings_) settings_->SetCommitHook({});
 }
 
@@ -74,8 +75,16 @@ void SaveCommit::CommitIfDue() {
     (void)Commit();
 }
 
+void SaveCommit::SyncOwed() {
+    if (!folderSyncOwed_ || !SyncDirectory(dir_, nullptr)) return;
+    folderSyncOwed_ = false;
+    // Only now may a transaction drop the record that would let a start-up redo them.
+    if (settings_) settings_->GenerationFinished();
+}
+
 Status SaveCommit::Commit() {
     if (!Pending()) return {};
+    SyncOwed();
     Status done = staged_.empty() && leftovers_.empty() ? (settings_ ? settings_->CommitTransaction(nullptr) : Status{})
                                                         : CommitGeneration();
     if (done) {
@@ -132,7 +141,10 @@ Status SaveCommit::CommitGeneration() {
     Staged files = std::move(staged_);
     staged_.clear();
     std::vector<std::string> problems;
-    Finish(number, files, problems);
+    // The renames are flushed before the next transaction, not here: a purchase's frame
+    // pays for one folder flush instead of two.
+    Finish(number, files, problems, /*syncNow=*/false);
+    folderSyncOwed_ = true;
     for (const std::string& path : leftovers_) ::unlink(path.c_str());
     leftovers_.clear();
     if (!problems.empty()) {
@@ -146,11 +158,10 @@ Status SaveCommit::CommitGeneration() {
         }
         return {};
     }
-    if (settings_) settings_->GenerationFinished();
     return {};
 }
 
-void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::string>& problems) {
+void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::string>& problems, bool syncNow) {
     for (const auto& [name, bytes] : files) {
         const std::string path = PathOf(name);
         if (bytes) {
@@ -162,7 +173,7 @@ void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::st
         }
     }
     std::string why;
-    if (!SyncDirectory(dir_, &why)) problems.push_back(why);
+    if (syncNow && !SyncDirectory(dir_, &why)) problems.push_back(why);
 }
 
 void SaveCommit::Recover() {

@@ -78,7 +78,9 @@ public:
 private:
     Status CommitGeneration();
     Status WriteStagedFiles(int64_t number, std::vector<std::string>& written);
-    void Finish(int64_t number, const Staged& files, std::vector<std::string>& problems);
+    // `syncNow` false leaves the folder's flush to the next transaction (SyncOwed).
+    void Finish(int64_t number, const Staged& files, std::vector<std::string>& problems, bool syncNow = true);
+    void SyncOwed();
 
     std::string dir_;
     SettingsStore* settings_;
@@ -86,6 +88,9 @@ private:
     int64_t nextNumber_ = 1;
     int batchDepth_ = 0;
     std::vector<std::string> leftovers_;  // staged versions of an unfinished generation
+    // The renames of the last generation are not flushed yet: the folder is flushed
+    // before the next transaction, which is the one that drops the generation's record.
+    bool folderSyncOwed_ = false;
     FailureNotice notice_;
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::milliseconds retryDelay_{0};

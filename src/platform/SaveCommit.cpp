@@ -71,7 +71,9 @@ void SaveCommit::EndBatch() {
 
 void SaveCommit::CommitIfDue() {
     if (!Pending()) return;
-    if (notice_.Failing() && std::chrono::steady_clock::now() < nextTry_) return;
+    // A store that cannot be written at all paces its own tries (it reopens the file).
+    const bool storePaces = settings_ && !settings_->Saving();
+    if (notice_.Failing() && !storePaces && std::chrono::steady_clock::now() < nextTry_) return;
     (void)Commit();
 }
 

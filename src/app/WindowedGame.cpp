@@ -100,13 +100,15 @@ private:
 
 int RunWindowedGame(const AppOptions& o) {
     const auto launched = std::chrono::steady_clock::now();
-    // The data folder is checked before any window opens.
+    // The data folder is checked and locked before any window opens; a second copy on
+    // the same folder says so and leaves everything as it was.
     std::string dataDir = o.dataDir.empty() ? GameHost::DefaultDataDir() : o.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec || !std::filesystem::is_directory(dataDir)) {
-        std::fprintf(stderr, "tapvault: cannot create the data folder %s: %s\n", dataDir.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
+    auto lock = GameHost::LockDataFolder(dataDir);
+    if (!lock) {
+        const std::string& why = lock.error().message;
+        std::fprintf(stderr, "tapvault: %s\n", why.c_str());
+        if (lock.error().kind == ErrorKind::Busy)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tapvault is already running", why.c_str(), nullptr);
         return 1;
     }
     AppOptions opts = o;
@@ -128,6 +130,7 @@ int RunWindowedGame(const AppOptions& o) {
         return 1;
     }
     GameHost host;
+    host.AdoptLock(std::move(*lock));
     if (!host.Init(opts, &backend.Audio(), error)) {
         std::fprintf(stderr, "tapvault: %s\n", error.c_str());
         return 1;

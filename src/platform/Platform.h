@@ -7,6 +7,7 @@
 class IClock;
 class IRandom;
 class SettingsStore;
+class SaveCommit;
 class IAudioDevice;
 class IHttpClient;
 class IAdsService;
@@ -17,6 +18,7 @@ struct Platform {
     IClock* clock = nullptr;
     IRandom* random = nullptr;
     SettingsStore* settings = nullptr;
+    SaveCommit* saves = nullptr;  // the world makes one for dataDir and settings when none is given
     IAudioDevice* audio = nullptr;
     IHttpClient* http = nullptr;
     IAdsService* ads = nullptr;

@@ -67,13 +67,27 @@ std::string GameHost::MissingAssetsMessage(const std::string& flag) {
     return "cannot find the game's assets (tried " + tried + "); pass --assets DIR";
 }
 
-bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error) {
-    dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+Result<FolderLock> GameHost::LockDataFolder(const std::string& dataDir) {
     std::error_code ec;
-    fs::create_directories(dataDir_, ec);
-    if (ec || !fs::is_directory(dataDir_)) {
-        error = "cannot create the data folder " + dataDir_ + ": " + (ec ? ec.message() : "not a folder");
-        return false;
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir))
+        return MakeError("cannot create the data folder " + dataDir + ": " + (ec ? ec.message() : "not a folder"));
+    auto lock = FolderLock::Take(dataDir);
+    if (!lock && lock.error().kind == ErrorKind::Busy)
+        return MakeError(lock.error().message + "; close it first (nothing was changed)", ErrorKind::Busy);
+    return lock;
+}
+
+bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse) {
+    dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    if (!lock_.Held()) {
+        auto lock = LockDataFolder(dataDir_);
+        if (!lock) {
+            if (folderInUse) *folderInUse = lock.error().kind == ErrorKind::Busy;
+            error = lock.error().message;
+            return false;
+        }
+        lock_ = std::move(*lock);
     }
     assetsDir_ = FindAssets(o.assetsDir);
     if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {

@@ -9,6 +9,7 @@
 #include "app/AppOptions.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "platform/Http.h"
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
@@ -24,8 +25,13 @@ public:
     ~GameHost();
 
     /// Prepares folders and services. Returns false (with a message for stderr) when the
-    /// data folder cannot be created or the assets cannot be found.
-    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error);
+    /// data folder cannot be created, another copy of the game uses it (`folderInUse`
+    /// is then set) or the assets cannot be found.
+    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse = nullptr);
+    /// Creates the data folder and takes its lock; nothing else is created or opened.
+    /// Init does it unless a lock was handed over with AdoptLock.
+    static Result<FolderLock> LockDataFolder(const std::string& dataDir);
+    void AdoptLock(FolderLock lock) { lock_ = std::move(lock); }
     /// Loads the main scene (the game starts).
     void Start();
     /// One frame of the game and of the services that count time (ad stand-in,
@@ -59,6 +65,7 @@ public:
 
 private:
     std::string dataDir_, assetsDir_;
+    FolderLock lock_;  // released last: after the final save
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SettingsStore> device_;
     std::unique_ptr<IClock> clock_;

@@ -1,6 +1,7 @@
 #include "app/ScriptDriver.h"
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <istream>
@@ -110,6 +111,12 @@ bool ScriptDriver::Command(const std::string& line, std::ostream& out, std::stri
             return error = "clock takes +HOURS or -HOURS", false;
         if (a[0] == '-') v = -v;
         if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));
+    } else if (cmd == "crash") {
+        // Stops the game as a crash or a killed process would: nothing more is saved.
+        if (!noArgs()) return false;
+        out.flush();
+        std::cout.flush();
+        std::raise(SIGKILL);
     } else if (cmd == "dump") {
         if (!noArgs()) return false;
         Dump(out);

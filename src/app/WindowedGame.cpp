@@ -191,21 +191,23 @@ private:
 
 int RunWindowedGame(const AppOptions& o) {
     const auto launched = std::chrono::steady_clock::now();
-    std::string why;
-    if (DisplayMissing(why)) {
+    std::string noDisplay;
+    if (DisplayMissing(noDisplay)) {
         std::fprintf(stderr,
                      "tapvault: %s. Start it from a desktop session, set SDL_VIDEODRIVER to choose a video "
                      "driver, or use --headless.\n",
-                     why.c_str());
+                     noDisplay.c_str());
         return 1;
     }
-    // The data folder is checked before any window opens.
+    // The data folder is checked and locked before any window opens; a second copy on
+    // the same folder says so and leaves everything as it was.
     std::string dataDir = o.dataDir.empty() ? GameHost::DefaultDataDir() : o.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec || !std::filesystem::is_directory(dataDir)) {
-        std::fprintf(stderr, "tapvault: cannot create the data folder %s: %s\n", dataDir.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
+    auto lock = GameHost::LockDataFolder(dataDir);
+    if (!lock) {
+        const std::string& why = lock.error().message;
+        std::fprintf(stderr, "tapvault: %s\n", why.c_str());
+        if (lock.error().kind == ErrorKind::Busy)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tapvault is already running", why.c_str(), nullptr);
         return 1;
     }
     AppOptions opts = o;
@@ -224,6 +226,7 @@ int RunWindowedGame(const AppOptions& o) {
     // The backend outlives the host: the world's removal hooks still reach its sound.
     SdlBackend backend;
     GameHost host;
+    host.AdoptLock(std::move(*lock));
     SettingsStore& device = host.OpenDevice(dataDir);
     SdlOptions so;
     so.width = o.width;

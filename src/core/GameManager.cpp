@@ -87,6 +87,8 @@ void GameManager::Awake() {
     // 3. The coin catalogue, once per process.
     if (!CoinsManager::AllCoins) {
         if (p.settings->HasKey("SilverWorth")) {
+            // The migrated coin file and the end of the old layout are saved as one.
+            SaveBatch batch(p.saves);
             DetectOldGameData();
             if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
         } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/SaveCommit.h"
 #include "platform/World.h"
 
 class Label;
@@ -169,6 +170,16 @@ public:
     // ---- old saves and reset ----
     void DetectOldGameData();
     void ResetAllGameData();
+
+    // ---- saving purchases ----
+    /// The staged save files before a purchase, for taking it back.
+    static SaveCommit::Staged StagedBeforePurchase();
+    /// Commits at once what a purchase changed (its save file and the settings, which
+    /// the caller saved first). When that fails the staged files go back to `before`
+    /// and false is returned: the caller takes the purchase back and calls
+    /// PurchaseTakenBack, which saves the state again and tells the player.
+    static bool CommitPurchase(const SaveCommit::Staged& before);
+    static void PurchaseTakenBack();
 
     // ---- coins ----
     void CoinExplosion(int32_t ammount);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <system_error>
 
 namespace {
@@ -71,19 +72,29 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Look before opening: open() on a FIFO waits for a writer forever.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         SetError(error, "cannot open " + path, errno);
         return std::nullopt;
     }
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    if (!S_ISREG(info.st_mode)) {
+        if (error) *error = path + " is not a regular file";
+        return std::nullopt;
+    }
+    // Non-blocking all the same: the path may have been swapped since the look.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        SetError(error, "cannot open " + path, errno);
+        return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         if (error) *error = path + " is not a regular file";
         return std::nullopt;
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxReadFileBytes) {
-        std::fclose(file);
+        ::close(fd);
         if (error) *error = path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
         return std::nullopt;
     }
@@ -91,19 +102,20 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     // underneath us; the cap still holds.
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size) + 1);
     size_t used = 0;
+    int readErrno = 0;
     for (;;) {
         if (used == bytes.size()) {
             if (bytes.size() > kMaxReadFileBytes) break;
             bytes.resize(std::min(bytes.size() * 2, kMaxReadFileBytes + 1));
         }
-        const size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
-        used += got;
-        if (got == 0) break;
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readErrno = errno;
+        if (got <= 0) break;
+        used += size_t(got);
     }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
+    ::close(fd);
+    if (readErrno != 0) {
         SetError(error, "cannot read " + path, readErrno);
         return std::nullopt;
     }
@@ -113,6 +125,67 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     }
     bytes.resize(used);
     return bytes;
+}
+
+bool WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        SetError(error, "cannot create " + path, errno);
+        return false;
+    }
+    auto fail = [&](const std::string& what, int errorNumber) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        SetError(error, what, errorNumber);
+        return false;
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return fail("cannot write " + path, put < 0 ? errno : ENOSPC);
+        done += size_t(put);
+    }
+    if (::fsync(fd) != 0) return fail("cannot sync " + path, errno);
+    if (::close(fd) != 0) {
+        const int closeErrno = errno;
+        ::unlink(path.c_str());
+        SetError(error, "cannot close " + path, closeErrno);
+        return false;
+    }
+    return true;
+}
+
+bool SyncDirectory(const std::string& dir, std::string* error) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot open the folder " + dir, errno);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    ::close(fd);
+    if (!ok) SetError(error, "cannot sync the folder " + dir, syncErrno);
+    return ok;
+}
+
+bool IsPresentButNotRegular(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& dir) {
+    static const std::regex temporary(R"(.+\.tmp-[0-9]+-[0-9]+)");
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!std::regex_match(name, temporary)) continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> MoveAside(const std::string& path, const std::string& reason) {

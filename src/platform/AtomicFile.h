@@ -19,8 +19,26 @@ inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
 // On failure the temporary file is removed and *error (if given) says why.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
 
-// Reads the whole file; refuses files larger than kMaxReadFileBytes.
+// Reads the whole file; refuses files larger than kMaxReadFileBytes and anything that
+// is not a regular file (a FIFO or a device would block the start or never end), which
+// it checks before opening and opens without blocking.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
+
+// Creates `path` (which must not exist), writes the bytes and flushes them to disk,
+// without a rename: for the staged versions of a save, which only count once the
+// settings database names them. A file left half written is removed.
+bool WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+
+// Flushes a folder's entries (renames, new and removed files) to disk.
+bool SyncDirectory(const std::string& dir, std::string* error);
+
+// True when `path` exists and is something other than a regular file (lstat: a
+// symbolic link counts as other).
+bool IsPresentButNotRegular(const std::string& path);
+
+// Removes the temporary files that killed writes left in `dir` ("<name>.tmp-PID-N").
+// Only call it while no other process writes there (the folder lock). Returns how many.
+int RemoveStaleTemporaryFiles(const std::string& dir);
 
 // Renames a damaged file to "<path>.damaged-<UTC time, e.g. 20261222T215000Z>"
 // (with "-1", "-2"... added if that name is taken) and returns the new path.

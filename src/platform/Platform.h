@@ -7,6 +7,7 @@
 class IClock;
 class IRandom;
 class SettingsStore;
+class SaveCommit;
 class IAudioDevice;
 class IHttpClient;
 class IAdsService;
@@ -20,6 +21,7 @@ struct Platform {
     // This machine's choices (window, volumes, usage reports): a table of its own that a
     // reset or prestige never clears. Null in runs that have none (some tests).
     SettingsStore* device = nullptr;
+    SaveCommit* saves = nullptr;  // the world makes one for dataDir and settings when none is given
     IAudioDevice* audio = nullptr;
     IHttpClient* http = nullptr;
     IAdsService* ads = nullptr;

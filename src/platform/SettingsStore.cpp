@@ -426,27 +426,75 @@ void SettingsStore::SetFloat(const std::string& key, float v) {
 }
 
 bool SettingsStore::Commit() {
-    if (!dirty_) return true;
-    // A store that cannot be written keeps its changes until it can.
-    if (!Saving() && !TryResumeSaving()) return false;
+    if (commitHook_ && !inHook_) {
+        inHook_ = true;
+        const bool ok = commitHook_();
+        inHook_ = false;
+        return ok;
+    }
+    if (!dirty_ && !generationFinished_) return true;
+    Status done = CommitTransaction(nullptr);
+    if (done) {
+        notice_.Succeeded();
+        return true;
+    }
+    notice_.Failed(done.error().message);
+    return false;
+}
+
+namespace {
+// Runs one statement without logging: a failing save is reported once by the caller,
+// not once per statement and frame.
+int Run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+Error SqlError(sqlite3* db, int code, const std::string& doing) {
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return MakeError("the settings file is locked by another program", ErrorKind::Busy);
+    const ErrorKind kind =
+        (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR ? ErrorKind::Io : ErrorKind::Failed;
+    return MakeError("the settings file could not be written while " + doing + " (" + sqlite3_errmsg(db) + ")", kind);
+}
+}  // namespace
+
+Status SettingsStore::CommitTransaction(const Generation* gen, const std::function<Status()>& staged) {
+    // A store that cannot be written keeps its changes (and the save files staged with
+    // them) until it can.
+    if (!Saving() && !TryResumeSaving())
+        return MakeError("the settings file cannot be written (" + problem_ + ")", ErrorKind::Io);
     if (!db_) {  // memory-only store
+        if (staged)
+            if (Status s = staged(); !s) return s;
         pending_.clear();
         pendingDeleteAll_ = false;
         dirty_ = false;
-        return true;
+        generationFinished_ = false;
+        return {};
     }
-    if (!Exec(db_, "BEGIN IMMEDIATE;")) return false;
-    bool ok = true;
+    // Never wait for another program's lock inside a frame: the next try comes soon.
+    sqlite3_busy_timeout(db_, 0);
+    // A committed transaction must be on disk before the save files it names are
+    // renamed into place.
+    if (!synchronousSet_) synchronousSet_ = Run(db_, "PRAGMA synchronous=FULL;") == SQLITE_OK;
+    if (int rc = Run(db_, "BEGIN IMMEDIATE;"); rc != SQLITE_OK) return SqlError(db_, rc, "starting a transaction");
+    auto rollback = [&](Error e) -> Status {
+        // A failed COMMIT (full disk) may have ended the transaction already.
+        if (!sqlite3_get_autocommit(db_)) Run(db_, "ROLLBACK;");
+        return e;
+    };
+    if (staged)
+        if (Status s = staged(); !s) return rollback(s.error());
+    int rc = SQLITE_OK;
     const std::string clear = "DELETE FROM " + table_ + ";";
     const std::string insert = "INSERT OR REPLACE INTO " + table_ + "(key, type, value) VALUES(?, ?, ?);";
     const std::string remove = "DELETE FROM " + table_ + " WHERE key = ?;";
-    if (pendingDeleteAll_) ok = Exec(db_, clear.c_str());
+    if (pendingDeleteAll_ && (rc = Run(db_, clear.c_str())) != SQLITE_OK)
+        return rollback(SqlError(db_, rc, "deleting every setting"));
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
-    ok = ok && sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_prepare_v2(db_, remove.c_str(), -1, &del, nullptr) == SQLITE_OK;
+    rc = sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, remove.c_str(), -1, &del, nullptr);
     for (auto& [key, value] : pending_) {
-        if (!ok) break;
+        if (rc != SQLITE_OK) break;
         sqlite3_stmt* st = value ? put : del;
         sqlite3_reset(st);
         sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
@@ -462,18 +510,18 @@ bool SettingsStore::Commit() {
                 sqlite3_bind_double(st, 3, double(std::get<float>(*value)));
             }
         }
-        ok = sqlite3_step(st) == SQLITE_DONE;
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     sqlite3_finalize(put);
     sqlite3_finalize(del);
-    if (ok && Exec(db_, "COMMIT;")) {
-        pending_.clear();
-        pendingDeleteAll_ = false;
-        dirty_ = false;
-        return true;
-    }
-    Exec(db_, "ROLLBACK;");
-    Log::Error(std::string("Settings store: commit failed: ") + sqlite3_errmsg(db_) +
-               "; changes kept for the next try");
-    return false;
+    if (rc != SQLITE_OK) return rollback(SqlError(db_, rc, "writing the settings"));
+    if (gen || generationFinished_)
+        if (Status s = WriteGeneration(gen); !s) return rollback(s.error());
+    if ((rc = Run(db_, "COMMIT;")) != SQLITE_OK) return rollback(SqlError(db_, rc, "committing"));
+    pending_.clear();
+    pendingDeleteAll_ = false;
+    dirty_ = false;
+    generationFinished_ = false;
+    return {};
 }

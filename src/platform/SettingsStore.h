@@ -15,6 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/FailureNotice.h"
+#include "platform/Result.h"
+
 struct sqlite3;
 struct sqlite3_value;
 
@@ -75,15 +78,43 @@ public:
     void SetFloat(const std::string& key, float v);
 
     bool Dirty() const { return dirty_; }
-    /// Writes pending changes in one transaction; returns false (and logs) on failure,
-    /// keeping the changes pending for the next try.
+    /// Writes pending changes in one transaction; returns false on failure, keeping the
+    /// changes pending for the next try (the log says once that saving fails, and once
+    /// that it works again). With a commit hook set, the hook commits instead, so the
+    /// save files staged with these settings always go with them.
     bool Commit();
 
     const std::map<std::string, Value>& All() const { return values_; }
 
+    // ---- save files committed together with the settings (see SaveCommit) ----------
+    // A generation names the staged versions of the save files ("coins.tvd.gen-N") that
+    // belong to the settings of the same transaction; it lives in its own table, which
+    // deleting every setting leaves alone.
+    struct GenerationFile {
+        std::string name;      // file name inside the data folder
+        bool removed = false;  // the generation deletes the file instead
+        bool operator==(const GenerationFile&) const = default;
+    };
+    struct Generation {
+        int64_t number = 0;
+        std::vector<GenerationFile> files;
+    };
+    void SetCommitHook(std::function<bool()> hook) { commitHook_ = std::move(hook); }
+    bool HasDatabase() const { return db_ != nullptr; }
+    /// One transaction holding the pending settings and, when given, `gen` (which
+    /// replaces the generation recorded before). `staged` runs once the write lock is
+    /// held and before COMMIT: it writes the generation's files, and its failure rolls
+    /// everything back. Reports nothing itself; the caller does.
+    Status CommitTransaction(const Generation* gen, const std::function<Status()>& staged = {});
+    /// The generation recorded by the last transaction that had one, if not finished.
+    Result<std::optional<Generation>> RecordedGeneration();
+    /// The recorded generation's files are in place: the next transaction drops it.
+    void GenerationFinished() { generationFinished_ = true; }
+
 private:
     bool LoadAll();
     bool CreateSchema();
+    Status WriteGeneration(const Generation* gen);  // inside CommitTransaction
     bool SchemaFits();
     bool OpenReadOnly(const std::string& why);
     bool TryResumeSaving();
@@ -114,4 +145,9 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string table_;
+    std::function<bool()> commitHook_;
+    bool inHook_ = false;
+    bool generationFinished_ = false;
+    bool synchronousSet_ = false;
+    FailureNotice notice_;
 };

@@ -7,6 +7,7 @@
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
@@ -18,6 +19,12 @@ constexpr float kDragThreshold = 24.0f;  // canvas units before a press becomes 
 
 World::World(Platform platform) : platform_(std::move(platform)), tweens_(std::make_unique<Tweens>()) {
     g_current = this;
+    if (!platform_.saves) {
+        // Before anything reads a save: an interrupted save is finished or discarded.
+        ownSaves_ = std::make_unique<SaveCommit>(platform_.dataDir, platform_.settings);
+        ownSaves_->Recover();
+        platform_.saves = ownSaves_.get();
+    }
 }
 
 World::~World() {
@@ -172,7 +179,10 @@ void World::RegisterScene(SceneDef def) { scenes_.push_back(std::move(def)); }
 
 void World::LoadScene(int buildIndex) { pendingScene_ = buildIndex; }
 
-void World::LoadSceneNow(int buildIndex) { DoSceneLoad(buildIndex); }
+void World::LoadSceneNow(int buildIndex) {
+    SaveBatch batch(platform_.saves);  // what the start-up saves lands as one
+    DoSceneLoad(buildIndex);
+}
 
 void World::OnSceneLoaded(Component* owner, std::function<void(const std::string&)> handler) {
     sceneHandlers_.push_back({owner, std::move(handler)});
@@ -218,6 +228,8 @@ void World::DoSceneLoad(int index) {
 // ---------------------------------------------------------------- frame
 
 void World::Step(float dt) {
+    // Everything a frame saves is committed together at its end (when the batch closes).
+    SaveBatch batch(platform_.saves);
     if (suspended_) {
         StepSuspended(dt);
         return;
@@ -256,7 +268,6 @@ void World::Step(float dt) {
         // picture shows its labels filled in and its layout for the level.
         RunStarts();
     }
-    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
 void World::EndFrameAway() {
@@ -284,7 +295,6 @@ void World::StepSuspended(float dt) {
     UpdateComponents(dt, true);
     if (platform_.http) platform_.http->Poll();
     ProcessDestroys();
-    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
 void World::RunStarts() {
@@ -319,7 +329,7 @@ void World::SendApplicationPause(bool paused) {
             if (c->awoken_ && c->enabled && !c->removed_) c->OnApplicationPause(paused);
         }
     }
-    if (paused && platform_.settings) platform_.settings->Commit();
+    if (paused && platform_.saves) (void)platform_.saves->Commit();
 }
 
 // ---------------------------------------------------------------- routines

@@ -175,6 +175,7 @@ private:
     void ScrollBy(GameObject* target, float dy);
     bool PressKeptWhileMoving() const;
 
+    std::unique_ptr<SaveCommit> ownSaves_;
     Platform platform_;
     std::vector<std::shared_ptr<GameObject>> objects_;
     uint64_t nextSerial_ = 1;

@@ -8,6 +8,7 @@
 #include "core/NumberFormat.h"
 #include "idle/SavingMiniGames.h"
 #include "platform/Log.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
@@ -17,6 +18,9 @@ void PrestigeManager::PrestigeGameToNextLevel() {
         Log::Warning("Prestige asked for at level " + std::to_string(CurrentLevel) + ", the last level; nothing done");
         return;
     }
+    // The wiped store, the new level, the deleted roster and the rebuilt, scaled coin
+    // file are saved as one, at the end of this batch (or of the frame holding it).
+    SaveBatch batch(World::Current().platform().saves);
     CurrentLevel = CurrentLevel + 1;
     const int32_t newLevel = CurrentLevel;
     DeleteOldData();

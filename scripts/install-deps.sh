@@ -11,7 +11,7 @@ BUILD_PKGS=(build-essential cmake pkg-config git
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
   desktop-file-utils appstream lintian systemd groff-base binutils
   postgresql-15 nginx-light locales
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 strace)
+  xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 strace)
 # Only for regenerating committed assets (tools/sound, tools/fonts).
 TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
 

@@ -33,6 +33,7 @@ TestWorld::TestWorld(bool registerScenes, uint64_t seed)
 TestWorld::~TestWorld() {
     world_.reset();
     settings_.reset();
+    device_.reset();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
     ResetGameClassState();
@@ -41,10 +42,13 @@ TestWorld::~TestWorld() {
 void TestWorld::Build() {
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
+    device_ = std::make_unique<SettingsStore>("device");
+    device_->Open(dataDir_ + "/settings.sqlite3");
     Platform p;
     p.clock = &clock_;
     p.random = &random_;
     p.settings = settings_.get();
+    p.device = device_.get();
     p.audio = &audio_;
     p.http = http_;
     p.dataDir = dataDir_;
@@ -80,6 +84,7 @@ bool TestWorld::Click(const std::string& name) {
 void TestWorld::Restart() {
     world_.reset();
     settings_.reset();
+    device_.reset();
     ResetGameClassState();
     Build();
 }

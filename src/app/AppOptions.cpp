@@ -10,9 +10,11 @@
 const char* UsageText() {
     return "Usage: tapvault [options]\n"
            "  --data-dir DIR        folder for saves and settings (default: $XDG_DATA_HOME/tapvault\n"
-           "                        or ~/.local/share/tapvault)\n"
+           "                        or ~/.local/share/tapvault; headless: a temporary folder)\n"
            "  --assets DIR          folder holding coins.json, art/ and sounds/\n"
-           "  --usage-server URL    usage-counter server (default: $TAPVAULT_USAGE_SERVER or the build's)\n"
+           "  --usage-server URL    usage-counter server (default: $TAPVAULT_USAGE_SERVER or the build's);\n"
+           "                        empty or \"off\" sends no usage reports\n"
+           "  --no-usage-reports    send no usage reports\n"
            "  --ads MODE            desktop ad stand-in: normal, fail or none (no ad ready)\n"
            "  --ad-seconds S        length of the stand-in ad video (default 5)\n"
            "  --size WxH            window size (default 450x800)\n"
@@ -22,7 +24,8 @@ const char* UsageText() {
            "    --seed N            fix the random source\n"
            "    --dt SECONDS        fixed frame time (default 1/60; in the window: measured)\n"
            "    --frames N          frames to run after the script (default 1)\n"
-           "  --help, --version\n";
+           "  --help, --version\n"
+           "Every --option VALUE may also be written --option=VALUE.\n";
 }
 
 namespace {
@@ -41,9 +44,20 @@ bool ParseInt(const char* s, long long& out) {
 
 std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error) {
     AppOptions o;
+    std::string inlineValue;  // the VALUE of --option=VALUE
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        bool hasInline = false;
+        if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string_view::npos) {
+            inlineValue.assign(a.substr(eq + 1));
+            a = a.substr(0, eq);
+            hasInline = true;
+        }
         auto value = [&](const char* flag) -> const char* {
+            if (hasInline) {
+                hasInline = false;
+                return inlineValue.c_str();
+            }
             if (i + 1 >= argc) {
                 error = std::string(flag) + " needs a value";
                 return nullptr;
@@ -72,6 +86,8 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error
             const char* v = value("--usage-server");
             if (!v) return std::nullopt;
             o.usageServer = v;
+        } else if (a == "--no-usage-reports") {
+            o.noUsageReports = true;
         } else if (a == "--ads") {
             const char* v = value("--ads");
             if (!v) return std::nullopt;
@@ -129,8 +145,13 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error
             }
             o.width = int(wide);
             o.height = int(high);
+            o.sizeGiven = true;
         } else {
             error = "unknown option " + std::string(a);
+            return std::nullopt;
+        }
+        if (hasInline) {
+            error = std::string(a) + " takes no value";
             return std::nullopt;
         }
     }

@@ -16,10 +16,13 @@ struct AppOptions {
     int frames = 1;
     std::string script;      // file or "-" for stdin
     std::string scriptText;  // the script's whole text, read before the game starts
-    std::string usageServer;
+    // Unset: $TAPVAULT_USAGE_SERVER or the build's. Empty or "off": no usage reports.
+    std::optional<std::string> usageServer;
+    bool noUsageReports = false;
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
+    bool sizeGiven = false;  // --size was given: it wins over the remembered window size
 
     /// Headless or driven by a script (also in the window): fixed frame time, a clock
     /// that moves with game time, ads answered by the script.

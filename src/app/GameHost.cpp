@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
+#include "platform/XdgDirs.h"
 #include "scenes/Scenes.h"
 
 namespace fs = std::filesystem;
@@ -29,12 +30,12 @@ GameHost::GameHost() = default;
 GameHost::~GameHost() {
     world_.reset();  // removal hooks still reach the services
     settings_.reset();
+    device_.reset();
 }
 
 std::string GameHost::DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tapvault";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tapvault";
-    return "./tapvault-data";
+    std::string base = XdgDataHome();
+    return base.empty() ? "./tapvault-data" : base + "/tapvault";
 }
 
 std::vector<std::string> GameHost::AssetCandidates(const std::string& exePath) {
@@ -96,6 +97,8 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
 
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
+    if (!device_) OpenDevice(dataDir_);
+    ConfigureUsageReports(o, device_.get());
 
     if (o.Scripted()) {
         // A scripted clock starts at the machine's local time and moves with game time.
@@ -113,6 +116,8 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.clock = manualClock_ ? static_cast<IClock*>(manualClock_.get()) : clock_.get();
     p.random = random_.get();
     p.settings = settings_.get();
+    p.device = device_.get();
+    p.desktopWindow = !o.headless;
     p.audio = audio;
     p.dataDir = dataDir_;
     p.assetsDir = assetsDir_;
@@ -136,6 +141,12 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     });
     if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
     return true;
+}
+
+SettingsStore& GameHost::OpenDevice(const std::string& dataDir) {
+    device_ = std::make_unique<SettingsStore>("device");
+    device_->Open(dataDir + "/settings.sqlite3");
+    return *device_;
 }
 
 void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {

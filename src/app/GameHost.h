@@ -40,6 +40,10 @@ public:
     World& world() { return *world_; }
     ManualClock* manualClock() { return manualClock_.get(); }
     SettingsStore& settings() { return *settings_; }
+    /// This machine's choices in the data folder's settings file (table `device`).
+    /// The windowed game opens it before its window; Init opens it otherwise.
+    SettingsStore& OpenDevice(const std::string& dataDir);
+    SettingsStore* device() { return device_.get(); }
     const std::string& dataDir() const { return dataDir_; }
     const std::string& assetsDir() const { return assetsDir_; }
     IAdsService* ads() { return ads_.get(); }
@@ -63,6 +67,7 @@ private:
     std::string dataDir_, assetsDir_;
     FolderLock lock_;  // released last: after the final save
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsStore> device_;
     std::unique_ptr<IClock> clock_;
     std::unique_ptr<ManualClock> manualClock_;
     std::unique_ptr<SeededRandom> random_;

@@ -1,5 +1,9 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -11,10 +15,40 @@
 #include "platform/Log.h"
 #include "platform/Regional.h"
 
+namespace {
+// A headless run without --data-dir plays in a fresh folder of its own, never on the
+// player's save; the folder goes when the run ends.
+class ScratchDataDir {
+public:
+    bool Create(std::string& error) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tapvault-headless-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            error = "cannot create a temporary data folder " + pattern;
+            return false;
+        }
+        path_ = pattern;
+        std::fprintf(stderr, "tapvault: no --data-dir given; this run uses the temporary folder %s (removed at exit)\n",
+                     path_.c_str());
+        return true;
+    }
+    ~ScratchDataDir() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     // Shown numbers and older stored dates follow the player's regional settings.
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
+    Log::ThresholdFromEnvironment();
     std::string error;
     auto opts = ParseOptions(argc, argv, error);
     if (!opts) {
@@ -41,6 +75,14 @@ int main(int argc, char** argv) {
     }
     if (!opts->headless) return RunWindowedGame(*opts);
 
+    ScratchDataDir scratch;  // outlives the host, which holds files in it
+    if (opts->dataDir.empty()) {
+        if (!scratch.Create(error)) {
+            std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+            return 1;
+        }
+        opts->dataDir = scratch.path();
+    }
     GameHost host;
     if (!host.Init(*opts, nullptr, error)) {
         std::fprintf(stderr, "tapvault: %s\n", error.c_str());

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
+#   scripts/install-deps.sh [--with-tests | --with-ci]
 # Idempotent: packages already present are left alone; needs root (or sudo).
 set -euo pipefail
 
@@ -8,9 +9,14 @@ BUILD_PKGS=(build-essential cmake pkg-config git
   libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
   libcpp-httplib-dev fonts-dejavu-core)
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3)
+# CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
+CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
 
 want=("${BUILD_PKGS[@]}")
-if [ "${1:-}" = "--with-tests" ]; then want+=("${TEST_PKGS[@]}"); fi
+case "${1:-}" in
+  --with-tests) want+=("${TEST_PKGS[@]}") ;;
+  --with-ci) want+=("${TEST_PKGS[@]}" "${CI_PKGS[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

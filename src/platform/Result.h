@@ -31,12 +31,14 @@ struct Error {
     std::string message;
 };
 
-inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Failed) { return Error{kind, std::move(message)}; }
+inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Failed) {
+    return Error{kind, std::move(message)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return state_.index() == 0; }

@@ -507,7 +507,7 @@ struct PathRig {
         for (int i = 0; i < points; ++i) {
             GameObject* p = tw.world().CreateObject("P" + std::to_string(i), finish);
             p->localPosition = i < int(at.size()) ? at[size_t(i)] : Vec3{0, float(i), 0};
-            path->PathSequence.push_back(p);
+            path->PathSequence.emplace_back(p);
         }
     }
     int IndexOf(GameObject* point) const {

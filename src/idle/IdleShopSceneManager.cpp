@@ -36,7 +36,7 @@ void IdleShopSceneManager::Buy(BigInteger& price, int growth, const char* kind) 
         if (gm) gm->PlayAudioBuy();
         G::Coins -= price;
         price *= growth;
-        im->MiniGame.push_back(kind);
+        im->MiniGame.emplace_back(kind);
         if (!SavingMiniGames::SavedMiniGames(im->MiniGame)) {
             // The mini game could not be kept: take the purchase back rather than charge
             // for something the next load would not have.

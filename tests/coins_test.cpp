@@ -59,9 +59,7 @@ std::vector<Coin> Reversed(std::vector<Coin> v) {
     return v;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    return ReadWholeFile(path, nullptr).value_or(std::vector<uint8_t>{});
-}
+std::vector<uint8_t> FileBytes(const std::string& path) { return ReadWholeFile(path).value_or(std::vector<uint8_t>{}); }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -70,8 +68,11 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<Coin> SavedRecords(const std::string& path) {
     auto decoded = DecodeSaveObjectCoin(FileBytes(path));
-    EXPECT_TRUE(decoded.ok()) << decoded.error;
-    return decoded.value.CoinsData;
+    if (!decoded) {
+        ADD_FAILURE() << decoded.error().message;
+        return {};
+    }
+    return decoded->CoinsData;
 }
 
 std::vector<std::string> DamagedCopies(const std::string& dir) {

@@ -34,8 +34,9 @@ bool ParseInt(const char* s, long long& out) {
 }
 }  // namespace
 
-std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error) {
+Result<AppOptions> ParseOptions(int argc, char** argv) {
     AppOptions o;
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](const char* flag) -> const char* {
@@ -53,66 +54,66 @@ std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error
             o.headless = true;
         } else if (a == "--data-dir") {
             const char* v = value("--data-dir");
-            if (!v) return std::nullopt;
+            if (!v) return MakeError(error);
             o.dataDir = v;
         } else if (a == "--assets") {
             const char* v = value("--assets");
-            if (!v) return std::nullopt;
+            if (!v) return MakeError(error);
             o.assetsDir = v;
         } else if (a == "--usage-server") {
             const char* v = value("--usage-server");
-            if (!v) return std::nullopt;
+            if (!v) return MakeError(error);
             o.usageServer = v;
         } else if (a == "--ads") {
             const char* v = value("--ads");
-            if (!v) return std::nullopt;
+            if (!v) return MakeError(error);
             std::string m = v;
             if (m != "normal" && m != "fail" && m != "none") {
                 error = "--ads takes normal, fail or none";
-                return std::nullopt;
+                return MakeError(error);
             }
             o.adsMode = m == "normal" ? "" : m;
         } else if (a == "--ad-seconds") {
             const char* v = value("--ad-seconds");
             if (!v || !ParseFloat(v, o.adSeconds) || o.adSeconds < 0) {
                 error = "--ad-seconds takes a number of seconds";
-                return std::nullopt;
+                return MakeError(error);
             }
         } else if (a == "--seed") {
             const char* v = value("--seed");
             long long n;
             if (!v || !ParseInt(v, n)) {
                 error = "--seed takes a whole number";
-                return std::nullopt;
+                return MakeError(error);
             }
             o.seed = uint64_t(n);
         } else if (a == "--dt") {
             const char* v = value("--dt");
             if (!v || !ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1) {
                 error = "--dt takes a frame time in seconds (0 < dt <= 1)";
-                return std::nullopt;
+                return MakeError(error);
             }
         } else if (a == "--frames") {
             const char* v = value("--frames");
             long long n;
             if (!v || !ParseInt(v, n) || n < 0 || n > 100000000) {
                 error = "--frames takes a whole number of frames";
-                return std::nullopt;
+                return MakeError(error);
             }
             o.frames = int(n);
         } else if (a == "--script") {
             const char* v = value("--script");
-            if (!v) return std::nullopt;
+            if (!v) return MakeError(error);
             o.script = v;
         } else if (a == "--size") {
             const char* v = value("--size");
             if (!v || std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 90 || o.height < 160) {
                 error = "--size takes WIDTHxHEIGHT";
-                return std::nullopt;
+                return MakeError(error);
             }
         } else {
             error = "unknown option " + std::string(a);
-            return std::nullopt;
+            return MakeError(error);
         }
     }
     return o;

@@ -37,18 +37,18 @@ std::string GameHost::FindAssets(const std::string& flag, const char* argv0) {
     return TAPVAULT_SOURCE_ASSETS;
 }
 
-bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error) {
+Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     std::error_code ec;
     fs::create_directories(dataDir_, ec);
     if (ec || !fs::is_directory(dataDir_)) {
-        error = "cannot create the data folder " + dataDir_ + ": " + (ec ? ec.message() : "not a folder");
-        return false;
+        return MakeError("cannot create the data folder " + dataDir_ + ": " + (ec ? ec.message() : "not a folder"),
+                         ErrorKind::Io);
     }
     assetsDir_ = FindAssets(o.assetsDir, "tapvault");
     if (!fs::is_directory(assetsDir_)) {
-        error = "cannot find the game's assets (tried " + assetsDir_ + "); pass --assets DIR";
-        return false;
+        return MakeError("cannot find the game's assets (tried " + assetsDir_ + "); pass --assets DIR",
+                         ErrorKind::NotFound);
     }
 
     settings_ = std::make_unique<SettingsStore>();
@@ -84,7 +84,7 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.os = os_.get();
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
-    return true;
+    return {};
 }
 
 void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {

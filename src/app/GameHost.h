@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Http.h"
 #include "platform/Random.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
@@ -24,7 +25,7 @@ public:
 
     /// Prepares folders and services. Returns false (with a message for stderr) when the
     /// data folder cannot be created or the assets cannot be found.
-    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error);
+    Status Init(const AppOptions& o, IAudioDevice* audio);
     /// Loads the main scene (the game starts).
     void Start();
     /// One frame of the game and of the services that count time (ad stand-in,

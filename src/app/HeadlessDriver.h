@@ -7,10 +7,11 @@
 
 #include "app/GameHost.h"
 #include "platform/Render.h"
+#include "platform/Result.h"
 
 class HeadlessDriver {
 public:
-    using Screenshot = std::function<bool(const DrawList&, const std::string& path, std::string& error)>;
+    using Screenshot = std::function<Status(const DrawList&, const std::string& path)>;
     HeadlessDriver(GameHost& host, float dt, Screenshot shot);
 
     /// Runs the script; returns 0, or 2 after printing a message naming the bad line.
@@ -19,9 +20,9 @@ public:
     void Dump(std::ostream& out);
 
 private:
-    bool Command(const std::string& line, std::ostream& out, std::string& error);
+    Status Command(const std::string& line, std::ostream& out);
     void Frame();
-    GameObject* Named(const std::string& name, std::string& error);
+    Result<GameObject*> Named(const std::string& name);
 
     GameHost& host_;
     float dt_;

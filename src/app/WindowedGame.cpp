@@ -34,14 +34,13 @@ int RunWindowedGame(const AppOptions& o) {
     so.width = o.width;
     so.height = o.height;
     so.assetsDir = opts.assetsDir;
-    std::string error;
-    if (!backend.Init(so, &error)) {
-        std::fprintf(stderr, "tapvault: cannot open the window: %s\n", error.c_str());
+    if (Status window = backend.Init(so); !window) {
+        std::fprintf(stderr, "tapvault: cannot open the window: %s\n", window.error().message.c_str());
         return 1;
     }
     GameHost host;
-    if (!host.Init(opts, &backend.Audio(), error)) {
-        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+    if (Status started = host.Init(opts, &backend.Audio()); !started) {
+        std::fprintf(stderr, "tapvault: %s\n", started.error().message.c_str());
         return 1;
     }
     World& world = host.world();
@@ -82,7 +81,7 @@ int RunWindowedGame(const AppOptions& o) {
 HeadlessDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
     // The renderer is opened on SDL's offscreen driver at the first screenshot.
     auto backend = std::make_shared<std::unique_ptr<SdlBackend>>();
-    return [backend, assetsDir](const DrawList& list, const std::string& path, std::string& error) {
+    return [backend, assetsDir](const DrawList& list, const std::string& path) -> Status {
         if (!*backend) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
             auto b = std::make_unique<SdlBackend>();
@@ -90,13 +89,10 @@ HeadlessDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
             so.assetsDir = assetsDir;
             so.offscreen = true;
             so.audio = false;
-            if (!b->Init(so, &error)) return false;
+            if (Status opened = b->Init(so); !opened) return opened;
             *backend = std::move(b);
         }
-        if (!(*backend)->SaveScreenshot(list, path)) {
-            error = "could not write " + path;
-            return false;
-        }
-        return true;
+        if (!(*backend)->SaveScreenshot(list, path)) return MakeError("could not write " + path);
+        return {};
     };
 }

@@ -13,10 +13,9 @@
 int main(int argc, char** argv) {
     // Dates in the settings follow the player's regional format, as on a phone.
     std::setlocale(LC_TIME, "");
-    std::string error;
-    auto opts = ParseOptions(argc, argv, error);
+    Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
-        std::fprintf(stderr, "tapvault: %s\n%s", error.c_str(), UsageText());
+        std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());
         return 2;
     }
     if (opts->help) {
@@ -30,8 +29,8 @@ int main(int argc, char** argv) {
     if (!opts->headless) return RunWindowedGame(*opts);
 
     GameHost host;
-    if (!host.Init(*opts, nullptr, error)) {
-        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+    if (Status started = host.Init(*opts, nullptr); !started) {
+        std::fprintf(stderr, "tapvault: %s\n", started.error().message.c_str());
         return 1;
     }
     host.Start();

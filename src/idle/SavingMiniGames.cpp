@@ -6,7 +6,7 @@
 std::string SavingMiniGames::FilePath() { return World::Current().platform().dataDir + "/minigames.tvd"; }
 
 bool SavingMiniGames::SavedMiniGames(const std::vector<std::string>& Liste) {
-    return savefile::Write(FilePath(), EncodeSaveObject(SaveObject{Liste}), "mini game file");
+    return savefile::Write(FilePath(), EncodeSaveObject(SaveObject{Liste}), "mini game file").ok();
 }
 
 std::optional<SaveObject> SavingMiniGames::LoadMiniGames() {

@@ -14,8 +14,9 @@
 
 namespace {
 
-void SetError(std::string* error, const std::string& what, int errorNumber) {
-    if (error) *error = what + ": " + std::generic_category().message(errorNumber);
+Error SystemError(const std::string& what, int errorNumber) {
+    return MakeError(what + ": " + std::generic_category().message(errorNumber),
+                     errorNumber == ENOENT ? ErrorKind::NotFound : ErrorKind::Io);
 }
 
 std::string TemporaryPathFor(const std::string& path) {
@@ -35,7 +36,7 @@ void SyncParentDirectory(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     // Exclusive create; a leftover from a crashed run with the same pid only
     // costs another name.
     std::string temporary;
@@ -45,15 +46,11 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         file = std::fopen(temporary.c_str(), "wbx");
         if (!file && errno != EEXIST) break;
     }
-    if (!file) {
-        SetError(error, "cannot create " + temporary, errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what, int errorNumber) {
+    if (!file) return SystemError("cannot create " + temporary, errno);
+    auto fail = [&](const std::string& what, int errorNumber) -> Status {
         if (file) std::fclose(file);
         std::remove(temporary.c_str());
-        SetError(error, what, errorNumber);
-        return false;
+        return SystemError(what, errorNumber);
     };
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         return fail("cannot write " + temporary, errno);
@@ -67,25 +64,20 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         return fail("cannot rename " + temporary + " to " + path, errno);
     }
     SyncParentDirectory(path);
-    return true;
+    return {};
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        SetError(error, "cannot open " + path, errno);
-        return std::nullopt;
-    }
+    if (!file) return SystemError("cannot open " + path, errno);
     struct stat info {};
     if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(file);
-        if (error) *error = path + " is not a regular file";
-        return std::nullopt;
+        return MakeError(path + " is not a regular file");
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxReadFileBytes) {
         std::fclose(file);
-        if (error) *error = path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-        return std::nullopt;
+        return MakeError(path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes");
     }
     // Read until end of file rather than trusting the size, which can change
     // underneath us; the cap still holds.
@@ -103,13 +95,9 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
     const bool failed = std::ferror(file) != 0;
     const int readErrno = errno;
     std::fclose(file);
-    if (failed) {
-        SetError(error, "cannot read " + path, readErrno);
-        return std::nullopt;
-    }
+    if (failed) return SystemError("cannot read " + path, readErrno);
     if (used > kMaxReadFileBytes) {
-        if (error) *error = path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-        return std::nullopt;
+        return MakeError(path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes");
     }
     bytes.resize(used);
     return bytes;

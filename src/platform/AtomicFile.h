@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 // Save files are small and precious: they are replaced whole or not at all,
 // read with a size cap, and a damaged one is kept for inspection instead of
 // being overwritten.
@@ -16,11 +18,12 @@ inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over path, so a crash leaves either the old or the new file.
-// On failure the temporary file is removed and *error (if given) says why.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+// On failure the temporary file is removed and the error says why.
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
-// Reads the whole file; refuses files larger than kMaxReadFileBytes.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
+// Reads the whole file; refuses files larger than kMaxReadFileBytes. A file that
+// does not exist is ErrorKind::NotFound, one the system cannot read ErrorKind::Io.
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 
 // Renames a damaged file to "<path>.damaged-<UTC time, e.g. 20261222T215000Z>"
 // (with "-1", "-2"... added if that name is taken) and returns the new path.

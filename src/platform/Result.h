@@ -62,6 +62,11 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
+    template <class U>
+    T value_or(U&& fallback) const& {
+        return ok() ? std::get<0>(state_) : static_cast<T>(std::forward<U>(fallback));
+    }
+
     const Error& error() const {
         assert(!ok());
         return std::get<1>(state_);

@@ -12,7 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
-#include "platform/nrbf/DecodeResult.h"
+#include "platform/Result.h"
 
 namespace savefile {
 
@@ -26,11 +26,13 @@ std::optional<T> Load(const std::string& path, Decode decode, const std::string&
         return std::nullopt;
     }
     std::string why;
-    if (auto bytes = ReadWholeFile(path, &why)) {
-        DecodeResult<T> decoded = decode(*bytes);
-        if (decoded.status == DecodeStatus::Ok) return std::move(decoded.value);
-        if (decoded.status == DecodeStatus::WrongRootClass) return std::nullopt;
-        why = decoded.error;
+    if (Result<std::vector<uint8_t>> bytes = ReadWholeFile(path)) {
+        Result<T> decoded = decode(*bytes);
+        if (decoded) return std::move(*decoded);
+        if (decoded.error().kind == ErrorKind::WrongKind) return std::nullopt;
+        why = decoded.error().message;
+    } else {
+        why = bytes.error().message;
     }
     // A fresh file will be written here soon, so the unusable one moves out of the way.
     auto aside = MoveAside(path, why);
@@ -39,11 +41,11 @@ std::optional<T> Load(const std::string& path, Decode decode, const std::string&
     return std::nullopt;
 }
 
-inline bool Write(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& what) {
-    std::string error;
-    if (WriteFileAtomically(path, bytes, &error)) return true;
-    Log::Error("Could not write the " + what + " " + path + ": " + error);
-    return false;
+/// Logs a failure as well as returning it.
+inline Status Write(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& what) {
+    Status written = WriteFileAtomically(path, bytes);
+    if (!written) Log::Error("Could not write the " + what + " " + path + ": " + written.error().message);
+    return written;
 }
 
 inline void Delete(const std::string& path) {

@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
-#   scripts/install-deps.sh [--with-tests | --with-ci]
+#   scripts/install-deps.sh [--with-tests] [--with-ci] [--with-tools]
 # Idempotent: packages already present are left alone; needs root (or sudo).
 set -euo pipefail
 
 BUILD_PKGS=(build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
-  libcpp-httplib-dev fonts-dejavu-core)
-TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3)
+  libcpp-httplib-dev libfontconfig-dev
+  librsvg2-bin dpkg-dev file)
+TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
+  desktop-file-utils appstream lintian systemd groff-base binutils)
 # CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
 CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
+# Only for regenerating committed assets (tools/sound, tools/fonts).
+TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
 
 want=("${BUILD_PKGS[@]}")
-case "${1:-}" in
-  --with-tests) want+=("${TEST_PKGS[@]}") ;;
-  --with-ci) want+=("${TEST_PKGS[@]}" "${CI_PKGS[@]}") ;;
-esac
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-ci) want+=("${TEST_PKGS[@]}" "${CI_PKGS[@]}") ;;
+    --with-tools) want+=("${TOOL_PKGS[@]}") ;;
+    *) echo "usage: $0 [--with-tests] [--with-ci] [--with-tools]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

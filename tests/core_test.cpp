@@ -319,14 +319,14 @@ TEST_F(CoreController, MusicIsNotRestartedOnReturnAndStaysSingle) {
     tw.StartGame();
     tw.Frames(1);
     size_t plays = 0;
-    for (auto& c : tw.audio().Started()) plays += c == "music.wav";
+    for (auto& c : tw.audio().Started()) plays += c == "music.ogg";
     EXPECT_EQ(plays, 1u);
     Gm()->GotoShop();
     tw.Frames(1);
     Gm()->GotoGame();
     tw.Frames(2);
     plays = 0;
-    for (auto& c : tw.audio().Started()) plays += c == "music.wav";
+    for (auto& c : tw.audio().Started()) plays += c == "music.ogg";
     EXPECT_EQ(plays, 1u);
     EXPECT_EQ(tw.world().FindGameObjectsWithTag("MM").size(), 1u);
 }

@@ -12,6 +12,15 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The running executable with symbolic links resolved; empty when the system will not say.
+std::string RunningExecutable() {
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+}  // namespace
+
 GameHost::GameHost() = default;
 
 GameHost::~GameHost() {
@@ -25,16 +34,33 @@ std::string GameHost::DefaultDataDir() {
     return "./tapvault-data";
 }
 
-std::string GameHost::FindAssets(const std::string& flag, const char* argv0) {
-    auto ok = [](const fs::path& p) { return fs::exists(p / "coins.json") || fs::exists(p / "art"); };
-    if (!flag.empty()) return flag;
-    if (argv0) {
-        std::error_code ec;
-        fs::path exe = fs::canonical("/proc/self/exe", ec);
-        if (ec) exe = fs::path(argv0);
-        if (ok(exe.parent_path() / "assets")) return (exe.parent_path() / "assets").string();
+std::vector<std::string> GameHost::AssetCandidates(const std::string& exePath) {
+    std::vector<std::string> out;
+    if (!exePath.empty()) {
+        fs::path dir = fs::path(exePath).parent_path();
+        out.push_back((dir / "assets").string());                            // the build folder, or an unpacked archive
+        out.push_back((dir.parent_path() / "share" / "tapvault").string());  // installed under any prefix
     }
-    return TAPVAULT_SOURCE_ASSETS;
+    out.emplace_back(TAPVAULT_INSTALL_DATADIR);  // the prefix the build was configured for
+    return out;
+}
+
+std::string GameHost::FindAssets(const std::string& flag) {
+    if (!flag.empty()) return flag;
+    auto holdsAssets = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p / "coins.json", ec) || fs::exists(p / "art", ec);
+    };
+    for (const auto& dir : AssetCandidates(RunningExecutable()))
+        if (holdsAssets(dir)) return dir;
+    return {};
+}
+
+std::string GameHost::MissingAssetsMessage(const std::string& flag) {
+    std::string tried = flag;
+    if (tried.empty())
+        for (const auto& dir : AssetCandidates(RunningExecutable())) tried += (tried.empty() ? "" : ", ") + dir;
+    return "cannot find the game's assets (tried " + tried + "); pass --assets DIR";
 }
 
 Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
@@ -45,10 +71,9 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
         return MakeError("cannot create the data folder " + dataDir_ + ": " + (ec ? ec.message() : "not a folder"),
                          ErrorKind::Io);
     }
-    assetsDir_ = FindAssets(o.assetsDir, "tapvault");
-    if (!fs::is_directory(assetsDir_)) {
-        return MakeError("cannot find the game's assets (tried " + assetsDir_ + "); pass --assets DIR",
-                         ErrorKind::NotFound);
+    assetsDir_ = FindAssets(o.assetsDir);
+    if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {
+        return MakeError(MissingAssetsMessage(o.assetsDir), ErrorKind::NotFound);
     }
 
     settings_ = std::make_unique<SettingsStore>();

@@ -4,6 +4,7 @@
 // The windowed game and the headless driver both run on it.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "platform/AudioDevice.h"
@@ -43,7 +44,15 @@ public:
     void SetUrlOpener(std::function<void(const std::string&)> opener);
 
     static std::string DefaultDataDir();
-    static std::string FindAssets(const std::string& flag, const char* argv0);
+    /// The assets folder: `flag` when given, else the first of AssetCandidates that holds
+    /// the game's assets; empty when none does.
+    static std::string FindAssets(const std::string& flag);
+    /// Where an executable at `exePath` looks for its assets, in order: `assets` beside
+    /// it, `../share/tapvault` from its folder, then the install folder the build was
+    /// configured for.
+    static std::vector<std::string> AssetCandidates(const std::string& exePath);
+    /// The error for assets not found, naming the places tried.
+    static std::string MissingAssetsMessage(const std::string& flag);
 
 private:
     std::string dataDir_, assetsDir_;

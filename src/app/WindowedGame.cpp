@@ -27,7 +27,11 @@ int RunWindowedGame(const AppOptions& o) {
     }
     AppOptions opts = o;
     opts.dataDir = dataDir;
-    opts.assetsDir = GameHost::FindAssets(o.assetsDir, "tapvault");
+    opts.assetsDir = GameHost::FindAssets(o.assetsDir);
+    if (opts.assetsDir.empty()) {
+        std::fprintf(stderr, "tapvault: %s\n", GameHost::MissingAssetsMessage(o.assetsDir).c_str());
+        return 1;
+    }
 
     SdlBackend backend;
     SdlOptions so;

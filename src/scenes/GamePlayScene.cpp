@@ -104,7 +104,7 @@ void BuildGamePlayScene(World& w) {
     GameObject* music = w.CreateObject("Music");
     music->tag = "MM";
     auto* track = music->AddComponent<AudioSource>();
-    track->clip = "music.wav";
+    track->clip = "music.ogg";
     track->loop = true;
     track->volume = 0.8f;
     music->AddComponent<MusicManager>();

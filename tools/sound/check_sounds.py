@@ -4,14 +4,20 @@
 Exits non-zero and names each problem if anything is off, so a change to the
 generator that breaks the loop or the mix balance is caught before it is committed.
 
+The music is Ogg Vorbis; it is decoded with oggdec (vorbis-tools) and checked as it
+will sound, so the loop seam is judged after the encoder's losses.
+
 Usage: python3 tools/sound/check_sounds.py [--dir DIR]
 """
 
 import argparse
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 
 # name: (sample rate, shortest seconds, longest seconds)
@@ -24,7 +30,7 @@ EFFECTS = {
     "back.wav": (44100, 0.20, 0.30),
     "rise.wav": (44100, 2.0, 2.5),
 }
-MUSIC = "music.wav"
+MUSIC = "music.ogg"
 MUSIC_BPM = 90
 MAX_TOTAL_BYTES = 8 * 1024 * 1024
 EFFECT_PEAK_RANGE_DB = (-6.5, -2.5)
@@ -45,6 +51,18 @@ def read_wav(path):
         return None, "%d channels, want mono" % channels
     ints = struct.unpack("<%dh" % frames, raw)
     return (rate, [v / 32768.0 for v in ints]), None
+
+
+def read_ogg(path):
+    oggdec = shutil.which("oggdec")
+    if not oggdec:
+        return None, "oggdec not found: install vorbis-tools (scripts/install-deps.sh --with-tools)"
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "decoded.wav")
+        done = subprocess.run([oggdec, "--quiet", "-o", wav, path], capture_output=True, text=True)
+        if done.returncode != 0:
+            return None, "cannot decode: " + done.stderr.strip()
+        return read_wav(wav)
 
 
 def db(x):
@@ -110,7 +128,7 @@ def main():
         problems.append("%s: missing" % MUSIC)
     else:
         total_bytes += os.path.getsize(path)
-        data, error = read_wav(path)
+        data, error = read_ogg(path)
         if error:
             problems.append("%s: %s" % (MUSIC, error))
         else:

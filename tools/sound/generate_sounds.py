@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Synthesises Tapvault's sound effects and background music.
 
-Writes 16-bit mono WAV files into assets/sounds/ (or --out DIR). Only the Python
-standard library is used and every random source has a fixed seed, so running the
-script again gives byte-identical files: the WAVs in the repo can always be rebuilt
-from this file.
+Writes the effects as 16-bit mono WAV files into assets/sounds/ (or --out DIR) and
+the music as Ogg Vorbis (music.ogg), encoded by oggenc from vorbis-tools
+(`scripts/install-deps.sh --with-tools`). The synthesis uses only the Python standard
+library and every random source has a fixed seed, and the encoder gets a fixed stream
+serial, so running the script again gives byte-identical files: the sounds in the repo
+can always be rebuilt from this file.
 
 Effects are 44100 Hz and peak at -3 dBFS. The music is 22050 Hz (it is long, and
 a calm pad-and-bell tune has nothing worth keeping above 11 kHz) and sits 9 dB
@@ -17,7 +19,11 @@ import argparse
 import math
 import os
 import random
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import wave
 
 FX_RATE = 44100
@@ -28,6 +34,9 @@ MUSIC_BELOW_FX_DB = 9.0
 # Never let the music itself get close to full scale, whatever the RMS target says.
 MUSIC_PEAK_CEILING_DBFS = -6.0
 SEED = 20240611
+# Vorbis quality for the music (oggenc -q): about 45 kbit/s for this mono 22 kHz tune,
+# a tenth of the WAV, with no audible loss on pads and bells.
+MUSIC_OGG_QUALITY = 3
 
 TWO_PI = 2.0 * math.pi
 
@@ -82,6 +91,19 @@ def write_wav(path, samples, rate):
         w.setsampwidth(2)
         w.setframerate(rate)
         w.writeframes(struct.pack("<%dh" % len(ints), *ints))
+
+
+def write_ogg(path, samples, rate):
+    """Encodes the samples to Ogg Vorbis with oggenc (fixed serial: same input, same file)."""
+    oggenc = shutil.which("oggenc")
+    if not oggenc:
+        sys.exit("oggenc not found: install vorbis-tools (scripts/install-deps.sh --with-tools)")
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "music.wav")
+        write_wav(wav, samples, rate)
+        subprocess.run([oggenc, "--quiet", "-q", str(MUSIC_OGG_QUALITY), "-s", str(SEED),
+                        "-t", "Tapvault theme", "-a", "The Tapvault developers",
+                        "-c", "LICENSE=CC BY 4.0", "-o", path, wav], check=True)
 
 
 class Biquad:
@@ -630,7 +652,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default_out = os.path.normpath(os.path.join(here, "..", "..", "assets", "sounds"))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", default=default_out, help="directory for the WAV files")
+    parser.add_argument("--out", default=default_out, help="directory for the sound files")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -653,9 +675,9 @@ def main():
     gain = db_to_gain(fx_rms_db - MUSIC_BELOW_FX_DB) / rms(music)
     gain = min(gain, db_to_gain(MUSIC_PEAK_CEILING_DBFS) / peak(music))
     music = scaled(music, gain)
-    write_wav(os.path.join(args.out, "music.wav"), music, MUSIC_RATE)
+    write_ogg(os.path.join(args.out, "music.ogg"), music, MUSIC_RATE)
     print("%-12s %6.3f s  peak %6.2f dBFS  rms %6.2f dBFS  (%d bars at %d bpm)"
-          % ("music.wav", len(music) / MUSIC_RATE, gain_to_db(peak(music)),
+          % ("music.ogg", len(music) / MUSIC_RATE, gain_to_db(peak(music)),
              gain_to_db(rms(music)), len(music) // BAR, BPM))
 
 

@@ -38,8 +38,7 @@ void ApplyTint(SDL_Texture* texture, SDL_Color c) {
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& assetsDir)
     : renderer_(renderer),
       sprites_(renderer, assetsDir + "/art", kSpriteCacheBytes),
-      texts_(renderer, {assetsDir + "/fonts", "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"},
-             kTextCacheBytes) {
+      texts_(renderer, {assetsDir + "/fonts"}, kTextCacheBytes) {
     // SDL's software renderer turns a picture by building a rotated copy of it on every
     // call; mapping the texture onto two triangles is several times cheaper there.
     SDL_RendererInfo info;

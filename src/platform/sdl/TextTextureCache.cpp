@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/Log.h"
+#include "platform/sdl/SystemFonts.h"
 
 namespace {
 // Opened at a nominal size; every render sets the size it needs.
@@ -18,6 +19,23 @@ TTF_Font* OpenFirst(const std::vector<std::string>& dirs, const char* file, std:
         }
     }
     return nullptr;
+}
+
+// The closest installed font, for a weight whose bundled file is missing.
+TTF_Font* OpenSystemFont(bool bold, std::string& found) {
+    Result<std::string> path = MatchSystemFont(bold);
+    if (!path) {
+        Log::Warning("No system font either: " + path.error().message);
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFont(path->c_str(), kNominalPointSize);
+    if (!font) {
+        Log::Warning("Cannot open the system font " + *path + ": " + TTF_GetError());
+        return nullptr;
+    }
+    Log::Warning(std::string("The game's ") + (bold ? "bold" : "regular") + " font is missing; using " + *path);
+    found = *path;
+    return font;
 }
 }  // namespace
 
@@ -35,10 +53,13 @@ TextTextureCache::TextTextureCache(SDL_Renderer* renderer, const std::vector<std
     : renderer_(renderer), byteCap_(byteCap) {
     regular_ = OpenFirst(fontDirs, "DejaVuSans.ttf", regularPath_);
     bold_ = OpenFirst(fontDirs, "DejaVuSans-Bold.ttf", boldPath_);
+    if (!regular_) regular_ = OpenSystemFont(false, regularPath_);
+    if (!bold_) bold_ = OpenSystemFont(true, boldPath_);
     if (!regular_ && !bold_)
-        Log::Error("No DejaVu Sans font found (install fonts-dejavu-core); text will not be drawn");
+        Log::Error(
+            "No font found (the game's assets/fonts is missing and fontconfig has none); text will not be drawn");
     else if (!regular_ || !bold_)
-        Log::Warning("Only one DejaVu Sans weight found; using it for all text");
+        Log::Warning("Only one font weight found; using it for all text");
 }
 
 TextTextureCache::~TextTextureCache() {

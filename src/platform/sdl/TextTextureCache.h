@@ -24,13 +24,15 @@ public:
         size_t bytes = 0;
     };
 
-    /// Looks for DejaVu Sans (regular and bold) in `fontDirs`, first match wins.
+    /// Looks for DejaVu Sans (regular and bold) in `fontDirs`, first match wins; a weight
+    /// found in none of them comes from fontconfig's closest installed font.
     TextTextureCache(SDL_Renderer* renderer, const std::vector<std::string>& fontDirs, size_t byteCap);
     ~TextTextureCache();
     TextTextureCache(const TextTextureCache&) = delete;
     TextTextureCache& operator=(const TextTextureCache&) = delete;
 
     bool HasFonts() const { return regular_ || bold_; }
+    const std::string& FontFile(bool bold) const { return bold ? boldPath_ : regularPath_; }
     /// Textures used since the last call are kept even over the cap, so a caller may
     /// hold a fill and an outline texture of the same label at once.
     void BeginFrame() { ++frame_; }

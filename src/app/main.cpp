@@ -10,7 +10,9 @@
 #include "app/WindowedGame.h"
 #include "platform/Log.h"
 
-int main(int argc, char** argv) {
+// An exception that reaches main is a bug: it terminates the program with its stack intact
+// for the crash report rather than being turned into an ordinary exit status here.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // Dates in the settings follow the player's regional format, as on a phone.
     std::setlocale(LC_TIME, "");
     Result<AppOptions> opts = ParseOptions(argc, argv);

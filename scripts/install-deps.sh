@@ -7,10 +7,12 @@ set -euo pipefail
 BUILD_PKGS=(build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
-  libcpp-httplib-dev libfontconfig-dev
+  libcpp-httplib-dev libfontconfig-dev libpq-dev
   librsvg2-bin dpkg-dev file)
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
-  desktop-file-utils appstream lintian systemd groff-base binutils)
+  desktop-file-utils appstream lintian systemd groff-base binutils
+  postgresql-15 nginx-light locales
+  xvfb xauth libgl1-mesa-dri libglx-mesa0)
 # CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
 CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
 # Only for regenerating committed assets (tools/sound, tools/fonts).

@@ -7,7 +7,8 @@ bash scripts/install-deps.sh --with-tests
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPVAULT_WERROR=ON \
   -DTAPVAULT_BUILD_TESTS=ON -DTAPVAULT_BUILD_BENCH=ON -DTAPVAULT_BUILD_SERVER=ON -DTAPVAULT_BUILD_FUZZ=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-# No display is needed: SDL renders screenshots on its offscreen driver.
+# No display is needed: SDL renders screenshots on its offscreen driver, and the window
+# tests start an X server of their own (Xvfb).
 export SDL_AUDIODRIVER=dummy
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -9,7 +9,7 @@ namespace tapvault {
 
 namespace {
 
-std::string randomHex(std::size_t bytes) {
+std::string RandomHex(std::size_t bytes) {
     std::random_device entropy;  // the kernel's generator on Linux
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
@@ -22,7 +22,7 @@ std::string randomHex(std::size_t bytes) {
 }
 
 // Value of one cookie in a Cookie header ("a=1; b=2"), if present.
-std::optional<std::string> findCookie(const std::string& header, const std::string& name) {
+std::optional<std::string> FindCookie(const std::string& header, const std::string& name) {
     std::size_t pos = 0;
     while (pos < header.size()) {
         std::size_t end = header.find(';', pos);
@@ -38,9 +38,31 @@ std::optional<std::string> findCookie(const std::string& header, const std::stri
     return std::nullopt;
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string DecodeFormText(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-bool constantTimeEquals(const std::string& a, const std::string& b) {
+bool ConstantTimeEquals(const std::string& a, const std::string& b) {
     const std::size_t length = std::max(a.size(), b.size());
     unsigned difference = a.size() == b.size() ? 0U : 1U;
     for (std::size_t i = 0; i < length; ++i) {
@@ -51,32 +73,49 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
     return difference == 0;
 }
 
-AdminAuth::AdminAuth(std::optional<std::string> token) : token_(std::move(token)), sessionValue_(randomHex(32)) {
+std::optional<std::string> FormField(const std::string& body, const std::string& name) {
+    std::size_t pos = 0;
+    while (pos <= body.size()) {
+        std::size_t end = body.find('&', pos);
+        if (end == std::string::npos) end = body.size();
+        const std::string pair = body.substr(pos, end - pos);
+        const std::size_t equals = pair.find('=');
+        if (DecodeFormText(pair.substr(0, equals)) == name) {
+            return equals == std::string::npos ? std::string() : DecodeFormText(pair.substr(equals + 1));
+        }
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+AdminAuth::AdminAuth(std::optional<std::string> token) : token_(std::move(token)) {
     if (token_ && token_->empty()) token_.reset();
 }
 
-bool AdminAuth::tokenMatches(const std::string& candidate) const {
-    return token_ && constantTimeEquals(candidate, *token_);
+bool AdminAuth::TokenMatches(const std::string& candidate) const {
+    return token_ && ConstantTimeEquals(candidate, *token_);
 }
 
-AdminAuth::Verdict AdminAuth::check(const std::string& authorizationHeader, const std::string& cookieHeader) const {
-    if (!token_) return Verdict::WrongCredentials;
+AdminAuth::Credentials AdminAuth::Presented(const std::string& authorizationHeader, const std::string& cookieHeader) {
     static const std::string kBearer = "Bearer ";
     if (!authorizationHeader.empty()) {
         // The scheme name is case-insensitive ("bearer" is as good as "Bearer").
         if (authorizationHeader.size() < kBearer.size() ||
             strncasecmp(authorizationHeader.c_str(), kBearer.c_str(), kBearer.size()) != 0)
-            return Verdict::WrongCredentials;
-        return tokenMatches(authorizationHeader.substr(kBearer.size())) ? Verdict::Allowed : Verdict::WrongCredentials;
+            return {Credentials::Kind::Token, {}};
+        return {Credentials::Kind::Token, authorizationHeader.substr(kBearer.size())};
     }
-    if (std::optional<std::string> session = findCookie(cookieHeader, kCookieName)) {
-        return constantTimeEquals(*session, sessionValue_) ? Verdict::Allowed : Verdict::WrongCredentials;
+    if (std::optional<std::string> session = FindCookie(cookieHeader, kCookieName)) {
+        return {Credentials::Kind::Session, *session};
     }
-    return Verdict::NoCredentials;
+    return {};
 }
 
-std::string AdminAuth::sessionCookie() const {
-    return std::string(kCookieName) + "=" + sessionValue_ + "; Path=/; HttpOnly; SameSite=Strict";
+std::string AdminAuth::NewSessionId() { return RandomHex(32); }
+
+std::string AdminAuth::SessionCookie(const std::string& sessionId, std::int64_t maxAgeSeconds) {
+    return std::string(kCookieName) + "=" + sessionId + "; Path=/; Max-Age=" + std::to_string(maxAgeSeconds) +
+           "; HttpOnly; SameSite=Strict";
 }
 
 }  // namespace tapvault

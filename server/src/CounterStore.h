@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,12 +12,17 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "Result.h"
 
 namespace tapvault {
 
 enum class UsageEvent { Start, Ads };
+
+// How hard a commit pushes its data to the disk before the request is answered.
+enum class Durability {
+    Full,    // every commit is synced: an answered count survives a power loss
+    Normal,  // commits reach the OS only; a power loss may drop the last ones
+};
 
 struct UsageTotals {
     std::int64_t start = 0;
@@ -33,83 +40,83 @@ struct CountsSnapshot {
     std::vector<DayCounts> days;  // oldest first, only days with counts
 };
 
-struct RecordResult {
-    bool ok = false;
-    UsageTotals totals;  // totals right after this request's commit
-    std::string error;
+// Wrong admin tokens seen from one client address within the current window.
+struct FailureWindow {
+    std::int64_t windowStart = 0;  // Unix seconds
+    std::int64_t failures = 0;
 };
 
-struct SnapshotResult {
-    bool ok = false;
-    CountsSnapshot snapshot;
-    std::string error;
-};
-
-class CounterStore;
-
-struct CounterStoreOpenResult {
-    std::unique_ptr<CounterStore> store;  // null when opening failed
-    std::string error;
-};
-
-// Durable per-day usage counters in one SQLite file (WAL mode).
+// Where the usage counts live: per-day counters, the admin sessions and the
+// wrong-token throttle. Everything is kept in the database, so several server
+// instances sharing one database agree on all of it.
 //
-// All writes go through a single connection owned by a writer thread that
-// group-commits: increments from requests arriving while a commit is running
-// are gathered and written together in the next transaction. record() returns
-// only once the transaction holding its increment has committed (or failed),
-// so an answered request is always on disk.
-//
-// Durability: WAL with synchronous=NORMAL. A committed transaction is in the
-// WAL file (the OS page cache) before record() returns, so it survives the
-// process being killed. Only a power loss or kernel crash can drop the last
-// commits before the next checkpoint syncs them; that is the price of reaching
-// tens of thousands of counts per second without an fsync per batch.
+// Counting is asynchronous and group-committed: increments arriving while a
+// commit runs are gathered and written together in the next transaction, and
+// each caller is told only once the transaction holding its increment has
+// committed (or failed). The other calls block and are meant for the few
+// admin requests, run off the network threads.
 class CounterStore {
 public:
-    static CounterStoreOpenResult open(const std::string& path);
+    using RecordDone = std::function<void(const Status&)>;
 
-    ~CounterStore();
+    virtual ~CounterStore();
     CounterStore(const CounterStore&) = delete;
     CounterStore& operator=(const CounterStore&) = delete;
 
-    // Counts one event on the given UTC day; blocks until committed.
-    RecordResult record(UsageEvent event, const std::string& utcDay);
+    // Counts one event on the given UTC day. done runs on the store's writer
+    // thread once the count is committed or has failed; it must not block.
+    void Record(UsageEvent event, const std::string& utcDay, RecordDone done);
 
-    SnapshotResult snapshot();
+    virtual Result<CountsSnapshot> Snapshot() = 0;
 
-    // Commits whatever is still pending, stops the writer and closes the file.
-    // Later record() calls fail. Called by the destructor too.
-    void close();
+    virtual Status SaveSession(const std::string& id, std::int64_t expiresAt, std::int64_t now) = 0;
+    virtual Result<bool> SessionIsValid(const std::string& id, std::int64_t now) = 0;
+
+    virtual Result<FailureWindow> AdminFailures(const std::string& client) = 0;
+    // Adds one wrong token for the client: a window that started more than
+    // windowSeconds ago starts again at now with this one failure.
+    virtual Result<FailureWindow> AddAdminFailure(const std::string& client, std::int64_t now,
+                                                  std::int64_t windowSeconds) = 0;
+
+    // For the start-up line: the file, or the PostgreSQL host and database.
+    virtual std::string Describe() const = 0;
+
+    // Commits whatever is still pending and stops the writer; later Record
+    // calls fail at once. Subclasses close their connections after it.
+    void Close();
+
+protected:
+    using Increments = std::map<std::pair<std::string, UsageEvent>, std::int64_t>;
+
+    CounterStore() = default;
+    // Starts the writer; called by a subclass once its connection is ready.
+    void StartWriter();
+    // Writes one batch in one transaction.
+    virtual Status CommitBatch(const Increments& increments) = 0;
 
 private:
     struct Batch {
-        std::map<std::pair<std::string, UsageEvent>, std::int64_t> increments;
-        bool done = false;
-        bool ok = false;
-        UsageTotals totals;
-        std::string error;
+        Increments increments;
+        std::vector<RecordDone> waiting;
     };
 
-    CounterStore(sqlite3* db, sqlite3_stmt* upsert, UsageTotals totals);
-
-    void writerLoop();
-    // Writes one batch in one transaction; fills in its outcome.
-    void commitBatch(Batch& batch);
-    std::string lastError() const;
-
-    sqlite3* db_;
-    sqlite3_stmt* upsert_;
-    std::mutex dbMutex_;  // the connection is shared by the writer and snapshot()
+    void WriterLoop();
 
     std::mutex queueMutex_;
     std::condition_variable workAvailable_;
-    std::condition_variable batchCommitted_;
-    std::shared_ptr<Batch> openBatch_;
-    UsageTotals committedTotals_;  // guarded by queueMutex_
+    Batch pending_;
+    std::atomic<bool> hasWork_{false};  // pending_ is not empty; read without the lock
     bool closing_ = false;
-    bool closed_ = false;
     std::thread writer_;
 };
+
+// "postgresql://..." or "postgres://..." opens a PostgreSQL store, anything
+// else is the path of an SQLite file.
+Result<std::unique_ptr<CounterStore>> OpenCounterStore(const std::string& location, Durability durability);
+
+const char* EventName(UsageEvent event);
+
+// Counts one event and waits for the commit (tests and tools).
+Status RecordAndWait(CounterStore& store, UsageEvent event, const std::string& utcDay);
 
 }  // namespace tapvault

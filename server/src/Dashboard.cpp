@@ -16,12 +16,12 @@ constexpr const char* kStyle =
     ".start{fill:#3b6fd4;color:#3b6fd4}.ads{fill:#e08a1e;color:#e08a1e}"
     "svg text{font-size:11px;fill:#555}";
 
-std::string pageHead(const char* title) {
+std::string PageHead(const char* title) {
     return std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>") + title +
            "</title><style>" + kStyle + "</style></head><body>\n";
 }
 
-std::string escapeHtml(const std::string& text) {
+std::string EscapeHtml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -46,19 +46,19 @@ std::string escapeHtml(const std::string& text) {
 
 }  // namespace
 
-std::string Dashboard::renderPage(const CountsSnapshot& counts, std::chrono::sys_days today) {
+std::string Dashboard::RenderPage(const CountsSnapshot& counts, std::chrono::sys_days today) {
     std::ostringstream html;
-    html << pageHead("Tapvault usage") << "<h1>Tapvault usage</h1>\n"
+    html << PageHead("Tapvault usage") << "<h1>Tapvault usage</h1>\n"
          << "<div class=\"totals\">"
          << "<div class=\"total start\">Start-ups<strong id=\"total-start\">" << counts.totals.start
          << "</strong></div>"
          << "<div class=\"total ads\">Rewarded ads<strong id=\"total-ads\">" << counts.totals.ads << "</strong></div>"
          << "</div>\n<h2>Last " << kChartDays << " days (UTC)</h2>\n"
-         << renderChart(counts, today) << "\n</body></html>\n";
+         << RenderChart(counts, today) << "\n</body></html>\n";
     return html.str();
 }
 
-std::string Dashboard::renderChart(const CountsSnapshot& counts, std::chrono::sys_days today) {
+std::string Dashboard::RenderChart(const CountsSnapshot& counts, std::chrono::sys_days today) {
     std::map<std::string, const DayCounts*> byDay;
     for (const DayCounts& day : counts.days) byDay[day.day] = &day;
 
@@ -74,7 +74,7 @@ std::string Dashboard::renderChart(const CountsSnapshot& counts, std::chrono::sy
     std::vector<Column> columns;
     std::int64_t peak = 1;
     for (int i = kChartDays - 1; i >= 0; --i) {
-        const std::string day = formatUtcDay(today - std::chrono::days{i});
+        const std::string day = FormatUtcDay(today - std::chrono::days{i});
         const auto found = byDay.find(day);
         const Column column{day, found == byDay.end() ? 0 : found->second->start,
                             found == byDay.end() ? 0 : found->second->ads};
@@ -111,9 +111,9 @@ std::string Dashboard::renderChart(const CountsSnapshot& counts, std::chrono::sy
     return svg.str();
 }
 
-std::string Dashboard::renderLoginPage(const std::string& message) {
-    std::string html = pageHead("Tapvault usage: log in") + "<h1>Tapvault usage</h1>\n";
-    if (!message.empty()) html += "<p id=\"message\">" + escapeHtml(message) + "</p>\n";
+std::string Dashboard::RenderLoginPage(const std::string& message) {
+    std::string html = PageHead("Tapvault usage: log in") + "<h1>Tapvault usage</h1>\n";
+    if (!message.empty()) html += "<p id=\"message\">" + EscapeHtml(message) + "</p>\n";
     html +=
         "<form method=\"post\" action=\"/login\">"
         "<label>Admin token <input type=\"password\" name=\"token\" autocomplete=\"current-password\" required>"

@@ -14,13 +14,13 @@ class Dashboard {
 public:
     static constexpr int kChartDays = 30;
 
-    static std::string renderPage(const CountsSnapshot& counts, std::chrono::sys_days today);
+    static std::string RenderPage(const CountsSnapshot& counts, std::chrono::sys_days today);
 
     // The login form; message (plain text, may be empty) is shown above it.
-    static std::string renderLoginPage(const std::string& message);
+    static std::string RenderLoginPage(const std::string& message);
 
 private:
-    static std::string renderChart(const CountsSnapshot& counts, std::chrono::sys_days today);
+    static std::string RenderChart(const CountsSnapshot& counts, std::chrono::sys_days today);
 };
 
 }  // namespace tapvault

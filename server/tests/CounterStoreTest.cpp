@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "SqliteCounterStore.h"
 #include "TempDir.h"
 
 namespace tapvault {
@@ -14,66 +16,71 @@ namespace {
 
 using test::TempDir;
 
-std::unique_ptr<CounterStore> openStore(const std::string& path) {
-    CounterStoreOpenResult opened = CounterStore::open(path);
-    EXPECT_TRUE(opened.store) << opened.error;
-    return std::move(opened.store);
+std::unique_ptr<CounterStore> OpenStore(const std::string& path, Durability durability = Durability::Full) {
+    Result<std::unique_ptr<CounterStore>> opened = OpenCounterStore(path, durability);
+    EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+    return opened ? std::move(*opened) : nullptr;
+}
+
+UsageTotals TotalsOf(CounterStore& store) {
+    Result<CountsSnapshot> snapshot = store.Snapshot();
+    EXPECT_TRUE(snapshot);
+    return snapshot ? snapshot->totals : UsageTotals{};
 }
 
 TEST(CounterStoreTest, CountsPerDayAndInTotalAcrossReopen) {
     TempDir dir;
     const std::string path = dir.file("usage.sqlite3");
     {
-        auto store = openStore(path);
+        auto store = OpenStore(path);
         ASSERT_TRUE(store);
-        RecordResult last;
-        for (int i = 0; i < 3; ++i) last = store->record(UsageEvent::Start, "2024-05-02");
-        EXPECT_TRUE(last.ok);
-        EXPECT_EQ(last.totals.start, 3);
-        last = store->record(UsageEvent::Ads, "2024-05-01");
-        EXPECT_EQ(last.totals.start, 3);
-        EXPECT_EQ(last.totals.ads, 1);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Start, "2024-05-02"));
+        ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Ads, "2024-05-01"));
     }
-    auto store = openStore(path);
+    auto store = OpenStore(path);
     ASSERT_TRUE(store);
-    const RecordResult next = store->record(UsageEvent::Ads, "2024-05-02");
-    ASSERT_TRUE(next.ok);
-    EXPECT_EQ(next.totals.start, 3);
-    EXPECT_EQ(next.totals.ads, 2);
+    ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Ads, "2024-05-02"));
 
-    const SnapshotResult snapshot = store->snapshot();
-    ASSERT_TRUE(snapshot.ok) << snapshot.error;
-    EXPECT_EQ(snapshot.snapshot.totals.start, 3);
-    EXPECT_EQ(snapshot.snapshot.totals.ads, 2);
-    ASSERT_EQ(snapshot.snapshot.days.size(), 2u);
-    EXPECT_EQ(snapshot.snapshot.days[0].day, "2024-05-01");
-    EXPECT_EQ(snapshot.snapshot.days[0].start, 0);
-    EXPECT_EQ(snapshot.snapshot.days[0].ads, 1);
-    EXPECT_EQ(snapshot.snapshot.days[1].day, "2024-05-02");
-    EXPECT_EQ(snapshot.snapshot.days[1].start, 3);
-    EXPECT_EQ(snapshot.snapshot.days[1].ads, 1);
+    const Result<CountsSnapshot> snapshot = store->Snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    EXPECT_EQ(snapshot->totals.start, 3);
+    EXPECT_EQ(snapshot->totals.ads, 2);
+    ASSERT_EQ(snapshot->days.size(), 2u);
+    EXPECT_EQ(snapshot->days[0].day, "2024-05-01");
+    EXPECT_EQ(snapshot->days[0].start, 0);
+    EXPECT_EQ(snapshot->days[0].ads, 1);
+    EXPECT_EQ(snapshot->days[1].day, "2024-05-02");
+    EXPECT_EQ(snapshot->days[1].start, 3);
+    EXPECT_EQ(snapshot->days[1].ads, 1);
 }
 
-TEST(CounterStoreTest, UsesWriteAheadLog) {
+TEST(CounterStoreTest, UsesWriteAheadLogAndSyncsEveryCommitUnlessToldOtherwise) {
     TempDir dir;
-    const std::string path = dir.file("usage.sqlite3");
-    auto store = openStore(path);
-    ASSERT_TRUE(store);
-    ASSERT_TRUE(store->record(UsageEvent::Start, "2024-05-01").ok);
-    // The mode is stored in the file header, so a second connection sees it.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    for (const auto& [durability, synchronous] : {std::pair{Durability::Full, 2}, std::pair{Durability::Normal, 1}}) {
+        const std::string path = dir.file("usage-" + std::to_string(synchronous) + ".sqlite3");
+        Result<std::unique_ptr<CounterStore>> opened = SqliteCounterStore::Open(path, durability);
+        ASSERT_TRUE(opened);
+        auto& store = static_cast<SqliteCounterStore&>(**opened);
+        ASSERT_TRUE(RecordAndWait(store, UsageEvent::Start, "2024-05-01"));
+        const Result<int> setting = store.SynchronousSetting();
+        ASSERT_TRUE(setting);
+        EXPECT_EQ(*setting, synchronous);
+
+        // The journal mode is stored in the file header, so a second connection sees it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
 }
 
-TEST(CounterStoreTest, ConcurrentRecordsAreAllCounted) {
+TEST(CounterStoreTest, ConcurrentRecordsAreAllCountedInFewerCommits) {
     TempDir dir;
-    auto store = openStore(dir.file("usage.sqlite3"));
+    auto store = OpenStore(dir.file("usage.sqlite3"), Durability::Normal);
     ASSERT_TRUE(store);
     constexpr int kThreads = 16, kPerThread = 500;
     std::vector<std::thread> threads;
@@ -82,51 +89,134 @@ TEST(CounterStoreTest, ConcurrentRecordsAreAllCounted) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 const UsageEvent event = (t + i) % 3 == 0 ? UsageEvent::Ads : UsageEvent::Start;
-                if (!store->record(event, i % 2 ? "2024-05-01" : "2024-05-02").ok) ++failures[t];
+                if (!RecordAndWait(*store, event, i % 2 ? "2024-05-01" : "2024-05-02")) ++failures[t];
             }
         });
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 
-    const SnapshotResult snapshot = store->snapshot();
-    ASSERT_TRUE(snapshot.ok);
-    EXPECT_EQ(snapshot.snapshot.totals.start + snapshot.snapshot.totals.ads, kThreads * kPerThread);
+    const UsageTotals totals = TotalsOf(*store);
+    EXPECT_EQ(totals.start + totals.ads, kThreads * kPerThread);
     int expectedAds = 0;
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPerThread; ++i) expectedAds += (t + i) % 3 == 0;
-    EXPECT_EQ(snapshot.snapshot.totals.ads, expectedAds);
+    EXPECT_EQ(totals.ads, expectedAds);
+}
+
+TEST(CounterStoreTest, EveryWaiterHearsOnlyAfterItsCommit) {
+    TempDir dir;
+    const std::string path = dir.file("usage.sqlite3");
+    auto store = OpenStore(path);
+    ASSERT_TRUE(store);
+    // Each callback reads the file through a connection of its own: its
+    // count (and all before it) must already be there.
+    constexpr int kRecords = 200;
+    std::atomic<int> done{0}, missing{0};
+    for (int i = 0; i < kRecords; ++i) {
+        store->Record(UsageEvent::Start, "2024-05-01", [&, i](const Status& committed) {
+            EXPECT_TRUE(committed);
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM daily_counts", -1, &statement, nullptr);
+            if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int64(statement, 0) < i + 1) ++missing;
+            sqlite3_finalize(statement);
+            sqlite3_close(db);
+            ++done;
+        });
+    }
+    store->Close();
+    EXPECT_EQ(done, kRecords);
+    EXPECT_EQ(missing, 0);
 }
 
 TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {
     TempDir dir;
     const std::string path = dir.file("usage.sqlite3");
-    auto store = openStore(path);
+    auto store = OpenStore(path);
     ASSERT_TRUE(store);
-    ASSERT_TRUE(store->record(UsageEvent::Start, "2024-05-01").ok);
+    ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Start, "2024-05-01"));
 
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const RecordResult blocked = store->record(UsageEvent::Start, "2024-05-01");
-    EXPECT_FALSE(blocked.ok);
-    EXPECT_NE(blocked.error.find("locked"), std::string::npos) << blocked.error;
+    const Status blocked = RecordAndWait(*store, UsageEvent::Start, "2024-05-01");
+    ASSERT_FALSE(blocked);
+    EXPECT_NE(blocked.error().message.find("locked"), std::string::npos) << blocked.error().message;
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
 
-    const RecordResult after = store->record(UsageEvent::Start, "2024-05-01");
-    ASSERT_TRUE(after.ok) << after.error;
-    EXPECT_EQ(after.totals.start, 2) << "the failed record must not be counted";
-    EXPECT_EQ(store->snapshot().snapshot.totals.start, 2);
+    ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Start, "2024-05-01"));
+    EXPECT_EQ(TotalsOf(*store).start, 2) << "the failed record must not be counted";
 }
 
 TEST(CounterStoreTest, RecordAfterCloseFails) {
     TempDir dir;
-    auto store = openStore(dir.file("usage.sqlite3"));
+    auto store = OpenStore(dir.file("usage.sqlite3"));
     ASSERT_TRUE(store);
-    store->close();
-    EXPECT_FALSE(store->record(UsageEvent::Start, "2024-05-01").ok);
-    EXPECT_FALSE(store->snapshot().ok);
+    store->Close();
+    EXPECT_FALSE(RecordAndWait(*store, UsageEvent::Start, "2024-05-01"));
+}
+
+TEST(CounterStoreTest, SessionsExpireAndAreSharedThroughTheFile) {
+    TempDir dir;
+    const std::string path = dir.file("usage.sqlite3");
+    auto first = OpenStore(path);
+    auto second = OpenStore(path);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->SaveSession("abc", 1000, 900));
+    struct Case {
+        const char* id;
+        std::int64_t now;
+        bool valid;
+    };
+    for (const Case& c : {Case{"abc", 999, true}, Case{"abc", 1000, false}, Case{"abd", 999, false}}) {
+        for (CounterStore* store : {first.get(), second.get()}) {
+            const Result<bool> valid = store->SessionIsValid(c.id, c.now);
+            ASSERT_TRUE(valid);
+            EXPECT_EQ(*valid, c.valid) << c.id << " at " << c.now;
+        }
+    }
+    // A later login sweeps out sessions that have run out.
+    ASSERT_TRUE(second->SaveSession("def", 3000, 2000));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM admin_sessions", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST(CounterStoreTest, AdminFailuresCountWithinTheirWindow) {
+    TempDir dir;
+    auto store = OpenStore(dir.file("usage.sqlite3"));
+    ASSERT_TRUE(store);
+    struct Step {
+        const char* client;
+        std::int64_t now;
+        std::int64_t windowStart, failures;
+    };
+    const Step steps[] = {
+        {"10.0.0.1", 100, 100, 1}, {"10.0.0.1", 130, 100, 2}, {"10.0.0.2", 130, 130, 1},
+        {"10.0.0.1", 159, 100, 3}, {"10.0.0.1", 160, 160, 1},  // the 60 s window ran out
+    };
+    for (const Step& step : steps) {
+        const Result<FailureWindow> added = store->AddAdminFailure(step.client, step.now, 60);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->windowStart, step.windowStart) << step.client << " at " << step.now;
+        EXPECT_EQ(added->failures, step.failures) << step.client << " at " << step.now;
+    }
+    const Result<FailureWindow> read = store->AdminFailures("10.0.0.2");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->failures, 1);
+    EXPECT_EQ(store->AdminFailures("10.9.9.9")->failures, 0);
+    // A failure from anywhere sweeps out the windows that are over.
+    ASSERT_TRUE(store->AddAdminFailure("10.0.0.3", 190, 60));
+    EXPECT_EQ(store->AdminFailures("10.0.0.2")->failures, 0);
+    EXPECT_EQ(store->AdminFailures("10.0.0.1")->failures, 1);
 }
 
 TEST(CounterStoreTest, UnopenableDatabaseIsAnError) {
@@ -137,9 +227,10 @@ TEST(CounterStoreTest, UnopenableDatabaseIsAnError) {
     }
     for (const std::string& path :
          {dir.path().string(), dir.file("missing/usage.sqlite3"), dir.file("garbage.sqlite3")}) {
-        const CounterStoreOpenResult opened = CounterStore::open(path);
-        EXPECT_FALSE(opened.store) << path;
-        EXPECT_NE(opened.error.find("cannot open usage database '" + path + "'"), std::string::npos) << opened.error;
+        const Result<std::unique_ptr<CounterStore>> opened = OpenCounterStore(path, Durability::Full);
+        ASSERT_FALSE(opened) << path;
+        EXPECT_NE(opened.error().message.find("cannot open usage database '" + path + "'"), std::string::npos)
+            << opened.error().message;
     }
 }
 

@@ -41,9 +41,20 @@ TEST(ServerProcessTest, HelpAndBadFlags) {
         int status;
     };
     const Case cases[] = {
-        {{"--help"}, 0},         {{"--bogus"}, 2},         {{"--port"}, 2},
-        {{"--port", "http"}, 2}, {{"--port", "65536"}, 2}, {{"--port", "-1"}, 2},
-        {{"--threads", "0"}, 2}, {{"--db", ""}, 2},        {{"stray"}, 2},
+        {{"--help"}, 0},
+        {{"--bogus"}, 2},
+        {{"--port"}, 2},
+        {{"--port", "http"}, 2},
+        {{"--port", "65536"}, 2},
+        {{"--port", "-1"}, 2},
+        {{"--threads", "0"}, 2},
+        {{"--db", ""}, 2},
+        {{"stray"}, 2},
+        {{"--durability", "sometimes"}, 2},
+        {{"--header-limit", "10"}, 2},
+        {{"--max-connections", "0"}, 2},
+        {{"--idle-timeout", "x"}, 2},
+        {{"--cors-origin", ","}, 2},
     };
     for (const Case& c : cases) {
         auto process = ServerProcess::start(c.args);
@@ -51,6 +62,11 @@ TEST(ServerProcessTest, HelpAndBadFlags) {
         EXPECT_EQ(process->waitForExit(10s), c.status) << c.args[0];
         EXPECT_NE(process->output().find("usage: tapvault-usage-server"), std::string::npos) << process->output();
     }
+    auto version = ServerProcess::start({"--version"});
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->waitForExit(10s), 0);
+    EXPECT_EQ(version->output().rfind("tapvault-usage-server ", 0), 0u) << version->output();
+    EXPECT_NE(version->output().find_first_of("0123456789"), std::string::npos) << version->output();
 }
 
 TEST(ServerProcessTest, UnopenableDatabaseExitsWithStatus1) {
@@ -100,7 +116,8 @@ TEST(ServerProcessTest, CountsSurviveAKillAndRestart) {
     EXPECT_EQ(counts["totals"]["ads"], 3);
     const auto next = clientFor(*port).Post("/Tapvault/api/PostAdsCount");
     ASSERT_TRUE(next);
-    EXPECT_EQ(nlohmann::json::parse(next->body)["ads"], 4);
+    EXPECT_EQ(next->status, 200);
+    EXPECT_EQ(countsFrom(*port)["totals"]["ads"], 4);
     EXPECT_EQ(process->output().find(kToken), std::string::npos) << "the token must never be logged";
 }
 

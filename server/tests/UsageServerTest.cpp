@@ -4,27 +4,28 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
 #include "InProcessServer.h"
+#include "RawHttp.h"
 
 namespace tapvault {
 namespace {
 
 using nlohmann::json;
 using test::InProcessServer;
+using test::RawConnection;
+using test::RawStatus;
 
 constexpr const char* kStartPath = "/Tapvault/api/PostStartCount";
 constexpr const char* kAdsPath = "/Tapvault/api/PostAdsCount";
 constexpr const char* kCountsPath = "/Tapvault/api/Counts";
 constexpr const char* kToken = "usage-admin-token-42";
+
+constexpr std::size_t kMaxBodyBytes = 1024;
 
 httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
 
@@ -36,23 +37,17 @@ json countsOf(const InProcessServer& server) {
     return response ? json::parse(response->body, nullptr, false) : json();
 }
 
-TEST(UsageServerTest, EachEndpointCountsItsOwnEventAndAnswersTotals) {
+TEST(UsageServerTest, EachEndpointCountsItsOwnEventAndAnswersNoTotals) {
     InProcessServer server(kToken);
     ASSERT_TRUE(server.running());
     auto client = server.client();
-    struct Step {
-        const char* path;
-        int start, ads;  // totals expected in the answer
-    };
-    for (const Step& step :
-         {Step{kStartPath, 1, 0}, Step{kStartPath, 2, 0}, Step{kAdsPath, 2, 1}, Step{kStartPath, 3, 1}}) {
-        const auto response = client.Post(step.path);
-        ASSERT_TRUE(response) << step.path;
+    for (const char* path : {kStartPath, kStartPath, kAdsPath, kStartPath}) {
+        const auto response = client.Post(path);
+        ASSERT_TRUE(response) << path;
         EXPECT_EQ(response->status, 200);
         EXPECT_EQ(response->get_header_value("Content-Type"), "application/json");
-        const json body = json::parse(response->body);
-        EXPECT_EQ(body["start"], step.start) << response->body;
-        EXPECT_EQ(body["ads"], step.ads) << response->body;
+        // The totals sit behind the admin token.
+        EXPECT_EQ(response->body, "{\"ok\":true}");
     }
     const json counts = countsOf(server);
     EXPECT_EQ(counts["totals"]["start"], 3);
@@ -71,36 +66,13 @@ TEST(UsageServerTest, BodyIsIgnoredUpToTheLimitAndRefusedAbove) {
         std::size_t bytes;
         int status;
     };
-    for (const Case& c : {Case{0, 200}, Case{16, 200}, Case{UsageServer::kMaxBodyBytes, 200},
-                          Case{UsageServer::kMaxBodyBytes + 1, 413}, Case{64 * 1024, 413}}) {
+    for (const Case& c :
+         {Case{0, 200}, Case{16, 200}, Case{kMaxBodyBytes, 200}, Case{kMaxBodyBytes + 1, 413}, Case{64 * 1024, 413}}) {
         const auto response = client.Post(kStartPath, std::string(c.bytes, 'x'), "text/plain");
         ASSERT_TRUE(response) << c.bytes;
         EXPECT_EQ(response->status, c.status) << c.bytes << " bytes";
     }
     EXPECT_EQ(countsOf(server)["totals"]["start"], 3) << "refused requests must not be counted";
-}
-
-// Sends raw request bytes on a fresh connection and returns the status code
-// of the answer (0 if none came within a few seconds).
-int rawStatus(int port, const std::string& request) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{3, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-        char buffer[512];
-        ssize_t count = 0;
-        while (answer.find("\r\n") == std::string::npos && (count = recv(fd, buffer, sizeof buffer, 0)) > 0) {
-            answer.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-    close(fd);
-    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : 0;
 }
 
 std::string chunked(std::size_t bytes) {
@@ -130,12 +102,14 @@ TEST(UsageServerTest, BarePostsAndChunkedBodiesAreHandled) {
         {std::string("POST ") + kAdsPath + head + "\r\n", 200},
         {std::string("POST ") + kStartPath + head + "Content-Length: 0\r\n\r\n", 200},
         {std::string("POST ") + kStartPath + chunkedHead + chunked(10), 200},
-        {std::string("POST ") + kStartPath + chunkedHead + chunked(UsageServer::kMaxBodyBytes + 1), 413},
+        {std::string("POST ") + kStartPath + chunkedHead + chunked(kMaxBodyBytes + 1), 413},
         {std::string("POST ") + kAdsPath + chunkedHead + chunked(100000), 413},
         {std::string("POST /nope") + head + "\r\n", 404},
         {std::string("POST ") + kCountsPath + head + "\r\n", 405},
+        {"NOT HTTP AT ALL\r\n\r\n", 400},
+        {std::string("POST ") + kStartPath + head + "Content-Length: x\r\n\r\n", 400},
     };
-    for (const Case& c : cases) EXPECT_EQ(rawStatus(server.port(), c.request), c.status) << c.request.substr(0, 120);
+    for (const Case& c : cases) EXPECT_EQ(RawStatus(server.port(), c.request), c.status) << c.request.substr(0, 120);
     const json counts = countsOf(server);
     EXPECT_EQ(counts["totals"]["start"], 3);
     EXPECT_EQ(counts["totals"]["ads"], 1);
@@ -308,7 +282,195 @@ TEST(UsageServerTest, LockedDatabaseAnswers503AndRecovers) {
     const auto after = client.Post(kStartPath);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 200);
-    EXPECT_EQ(json::parse(after->body)["start"], 1);
+    EXPECT_EQ(countsOf(server)["totals"]["start"], 1);
+}
+
+TEST(UsageServerTest, TheTokenInAUrlCountsForNothing) {
+    InProcessServer server(kToken);
+    ASSERT_TRUE(server.running());
+    auto client = server.client();
+    const std::string query = std::string("?token=") + kToken;
+    const auto counts = client.Get(std::string(kCountsPath) + query);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->status, 401);
+    const auto page = client.Get("/" + query);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 401);
+    const auto login = client.Post("/login" + query, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 403);
+    EXPECT_FALSE(login->has_header("Set-Cookie"));
+}
+
+TEST(UsageServerTest, EveryAdminAnswerIsNotStored) {
+    InProcessServer server(kToken);
+    ASSERT_TRUE(server.running());
+    auto client = server.client();
+    const auto login = client.Post("/login", std::string("token=") + kToken, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    const std::string setCookie = login->get_header_value("Set-Cookie");
+    const httplib::Headers cookie = {{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
+    EXPECT_EQ(login->get_header_value("Cache-Control"), "no-store");
+    struct Case {
+        const char* method;
+        const char* path;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", kCountsPath, bearer(kToken), 200},
+        {"GET", kCountsPath, {}, 401},
+        {"GET", kCountsPath, bearer("x"), 403},
+        {"GET", "/", cookie, 200},
+        {"GET", "/", {}, 401},
+        {"GET", "/login", {}, 200},
+        {"POST", kCountsPath, bearer(kToken), 405},
+    };
+    for (const Case& c : cases) {
+        httplib::Request request;
+        request.method = c.method;
+        request.path = c.path;
+        request.headers = c.headers;
+        const auto response = client.send(request);
+        ASSERT_TRUE(response) << c.method << " " << c.path;
+        EXPECT_EQ(response->status, c.status) << c.method << " " << c.path;
+        EXPECT_EQ(response->get_header_value("Cache-Control"), "no-store") << c.method << " " << c.path;
+    }
+}
+
+// The sessions and the throttle live in the database: every server on it
+// knows a login made on another and the wrong tokens tried there.
+TEST(UsageServerTest, SessionsExpireAndAreKnownToEveryServerOnTheDatabase) {
+    std::atomic<std::int64_t> now{1'700'000'000};
+    auto adjust = [&](UsageServerConfig& config) {
+        config.clock = [&] { return now.load(); };
+        config.sessionLifetime = std::chrono::seconds(600);
+    };
+    InProcessServer first(kToken, adjust);
+    ASSERT_TRUE(first.running());
+    InProcessServer second(kToken, adjust, first.dbPath());
+    ASSERT_TRUE(second.running()) << second.openError();
+
+    auto login = [&](InProcessServer& server) {
+        const auto answer =
+            server.client().Post("/login", std::string("token=") + kToken, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(answer && answer->status == 303);
+        const std::string setCookie = answer ? answer->get_header_value("Set-Cookie") : "";
+        EXPECT_NE(setCookie.find("Max-Age=600"), std::string::npos) << setCookie;
+        return httplib::Headers{{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
+    };
+    auto statusOf = [](InProcessServer& server, const httplib::Headers& headers) {
+        const auto answer = server.client().Get(kCountsPath, headers);
+        return answer ? answer->status : 0;
+    };
+    const httplib::Headers a = login(first);
+    const httplib::Headers b = login(first);
+    EXPECT_NE(a.begin()->second, b.begin()->second) << "each login gets its own session";
+    EXPECT_EQ(statusOf(first, a), 200);
+    EXPECT_EQ(statusOf(second, a), 200);
+    now += 599;
+    EXPECT_EQ(statusOf(second, b), 200);
+    now += 1;
+    EXPECT_EQ(statusOf(first, a), 403) << "the session has expired";
+    EXPECT_EQ(statusOf(second, b), 403);
+    EXPECT_EQ(statusOf(second, login(second)), 200);
+}
+
+TEST(UsageServerTest, WrongTokensAreThrottledPerClientAddress) {
+    std::atomic<std::int64_t> now{1'700'000'000};
+    auto adjust = [&](UsageServerConfig& config) {
+        config.clock = [&] { return now.load(); };
+        config.adminMaxFailures = 3;
+        config.adminFailureWindow = std::chrono::seconds(60);
+        config.trustedProxies = {"127.0.0.1"};
+    };
+    InProcessServer first(kToken, adjust);
+    ASSERT_TRUE(first.running());
+    InProcessServer second(kToken, adjust, first.dbPath());
+    ASSERT_TRUE(second.running());
+    // Behind the trusted proxy (here: loopback) the client is the last
+    // address it appended to X-Forwarded-For.
+    auto from = [](const std::string& client, const std::string& token) {
+        return httplib::Headers{{"Authorization", "Bearer " + token}, {"X-Forwarded-For", "6.6.6.6, " + client}};
+    };
+    auto statusOf = [](InProcessServer& server, const httplib::Headers& headers) {
+        const auto answer = server.client().Get(kCountsPath, headers);
+        return answer ? answer->status : 0;
+    };
+    EXPECT_EQ(statusOf(first, from("203.0.113.7", "guess1")), 403);
+    EXPECT_EQ(statusOf(second, from("203.0.113.7", "guess2")), 403);
+    EXPECT_EQ(statusOf(first, from("203.0.113.7", "guess3")), 403);
+    // Now refused before the token is looked at, also the right one, on both servers.
+    const auto refused = first.client().Get(kCountsPath, from("203.0.113.7", kToken));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+    EXPECT_EQ(statusOf(second, from("203.0.113.7", kToken)), 429);
+    const auto form = second.client().Post("/login", {{"X-Forwarded-For", "203.0.113.7"}},
+                                           std::string("token=") + kToken, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 429);
+    EXPECT_FALSE(form->has_header("Set-Cookie"));
+    // Another address is not affected.
+    EXPECT_EQ(statusOf(first, from("203.0.113.8", kToken)), 200);
+    now += 60;
+    EXPECT_EQ(statusOf(second, from("203.0.113.7", kToken)), 200) << "the window is over";
+}
+
+TEST(UsageServerTest, AnUntrustedPeerCannotPickItsAddress) {
+    std::atomic<std::int64_t> now{1'700'000'000};
+    InProcessServer server(kToken, [&](UsageServerConfig& config) {
+        config.clock = [&] { return now.load(); };
+        config.adminMaxFailures = 2;
+    });
+    ASSERT_TRUE(server.running());
+    auto client = server.client();
+    // Without a trusted proxy X-Forwarded-For is ignored: the guesses all
+    // come from 127.0.0.1, whatever they claim.
+    for (const char* claimed : {"1.1.1.1", "2.2.2.2"}) {
+        const auto answer = client.Get(kCountsPath, {{"Authorization", "Bearer nope"}, {"X-Forwarded-For", claimed}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 403);
+    }
+    const auto refused = client.Get(kCountsPath, {{"Authorization", "Bearer nope"}, {"X-Forwarded-For", "3.3.3.3"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+}
+
+TEST(UsageServerTest, CorsForConfiguredOriginsOnly) {
+    InProcessServer server(kToken, [](UsageServerConfig& config) {
+        config.corsOrigins = {"https://play.example.com", "https://beta.example.com"};
+    });
+    ASSERT_TRUE(server.running());
+    auto client = server.client();
+    struct Case {
+        const char* origin;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"https://play.example.com", true}, Case{"https://beta.example.com", true},
+                          Case{"https://evil.example.com", false}, Case{"https://play.example.com.evil", false}}) {
+        httplib::Request preflight;
+        preflight.method = "OPTIONS";
+        preflight.path = kAdsPath;
+        preflight.headers = {{"Origin", c.origin},
+                             {"Access-Control-Request-Method", "POST"},
+                             {"Access-Control-Request-Headers", "content-type"}};
+        const auto answer = client.send(preflight);
+        ASSERT_TRUE(answer) << c.origin;
+        EXPECT_EQ(answer->status, 204) << c.origin;
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Methods"), c.allowed ? "POST" : "") << c.origin;
+
+        const auto count = client.Post(kAdsPath, {{"Origin", c.origin}}, "", "text/plain");
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->status, 200);
+        EXPECT_EQ(count->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "") << c.origin;
+    }
+    EXPECT_EQ(countsOf(server)["totals"]["ads"], 4) << "CORS only decides what a page may read, not what is counted";
+    const auto admin = client.Get(
+        kCountsPath, {{"Origin", "https://play.example.com"}, {"Authorization", std::string("Bearer ") + kToken}});
+    ASSERT_TRUE(admin);
+    EXPECT_FALSE(admin->has_header("Access-Control-Allow-Origin")) << "the admin side is never shared";
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "app/AppOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 const char* UsageText() {
@@ -14,18 +17,20 @@ const char* UsageText() {
            "  --ad-seconds S        length of the stand-in ad video (default 5)\n"
            "  --size WxH            window size (default 450x800)\n"
            "  --headless            run without a window and print the game state as JSON\n"
+           "  --script FILE|-       input script (one command per line), headless or in the window;\n"
+           "                        the run prints the state as JSON and ends after it\n"
            "    --seed N            fix the random source\n"
-           "    --dt SECONDS        frame time (default 1/60)\n"
+           "    --dt SECONDS        fixed frame time (default 1/60; in the window: measured)\n"
            "    --frames N          frames to run after the script (default 1)\n"
-           "    --script FILE|-     input script (one command per line)\n"
            "  --help, --version\n";
 }
 
 namespace {
+// A finite number and nothing else ("nan" and "inf" are refused).
 bool ParseFloat(const char* s, float& out) {
     char* end = nullptr;
     out = std::strtof(s, &end);
-    return end && *end == '\0' && end != s;
+    return end && *end == '\0' && end != s && std::isfinite(out);
 }
 bool ParseInt(const char* s, long long& out) {
     char* end = nullptr;
@@ -55,6 +60,10 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
         } else if (a == "--data-dir") {
             const char* v = value("--data-dir");
             if (!v) return MakeError(error);
+            if (!*v) {
+                error = "--data-dir needs a folder name (it is empty)";
+                return MakeError(error);
+            }
             o.dataDir = v;
         } else if (a == "--assets") {
             const char* v = value("--assets");
@@ -76,7 +85,7 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
         } else if (a == "--ad-seconds") {
             const char* v = value("--ad-seconds");
             if (!v || !ParseFloat(v, o.adSeconds) || o.adSeconds < 0) {
-                error = "--ad-seconds takes a number of seconds";
+                error = "--ad-seconds takes a number of seconds (0 or more)";
                 return MakeError(error);
             }
         } else if (a == "--seed") {
@@ -93,6 +102,7 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
                 error = "--dt takes a frame time in seconds (0 < dt <= 1)";
                 return MakeError(error);
             }
+            o.dtGiven = true;
         } else if (a == "--frames") {
             const char* v = value("--frames");
             long long n;
@@ -104,13 +114,22 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
         } else if (a == "--script") {
             const char* v = value("--script");
             if (!v) return MakeError(error);
+            if (!*v) {
+                error = "--script needs a file name or - (it is empty)";
+                return MakeError(error);
+            }
             o.script = v;
         } else if (a == "--size") {
             const char* v = value("--size");
-            if (!v || std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 90 || o.height < 160) {
-                error = "--size takes WIDTHxHEIGHT";
+            long long wide = 0, high = 0;
+            const char* x = v ? std::strchr(v, 'x') : nullptr;
+            if (!x || !ParseInt(std::string(v, x).c_str(), wide) || !ParseInt(x + 1, high) || wide < 90 || high < 160 ||
+                wide > 16384 || high > 16384) {
+                error = "--size takes WIDTHxHEIGHT (90x160 to 16384x16384)";
                 return MakeError(error);
             }
+            o.width = int(wide);
+            o.height = int(high);
         } else {
             error = "unknown option " + std::string(a);
             return MakeError(error);

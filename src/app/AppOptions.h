@@ -14,12 +14,18 @@ struct AppOptions {
     std::string assetsDir;
     std::optional<uint64_t> seed;
     float dt = 1.0f / 60;
+    bool dtGiven = false;  // the window steps by dt instead of the measured frame time
     int frames = 1;
-    std::string script;  // file or "-" for stdin
+    std::string script;      // file or "-" for stdin
+    std::string scriptText;  // the script's whole text, read before the game starts
     std::string usageServer;
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
+
+    /// Headless or driven by a script (also in the window): fixed frame time, a clock
+    /// that moves with game time, ads answered by the script.
+    bool Scripted() const { return headless || !script.empty(); }
 };
 
 /// Parses argv; a malformed flag is an error saying what the flag takes.

@@ -13,6 +13,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* kCannotSaveToast =
+    "Progress cannot be saved right now. Play goes on; it is saved again as soon as it can be.";
+
 // The running executable with symbolic links resolved; empty when the system will not say.
 std::string RunningExecutable() {
     std::error_code ec;
@@ -79,8 +82,8 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
 
-    if (o.headless) {
-        // The headless clock starts at the machine's local time and moves with game time.
+    if (o.Scripted()) {
+        // A scripted clock starts at the machine's local time and moves with game time.
         manualClock_ = std::make_unique<ManualClock>(SystemClock().Now());
     } else {
         clock_ = std::make_unique<SystemClock>();
@@ -109,6 +112,14 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     p.os = os_.get();
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
+
+    // A store that cannot be written does not stop play, but the player is told that
+    // progress is not kept until it can be saved again.
+    IOsServices* os = os_.get();
+    settings_->SetSavingListener([os](bool saving) {
+        if (os) os->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
+    });
+    if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
     return {};
 }
 

@@ -1,6 +1,6 @@
-// The platform services of a run. Headless runs answer ads from the script; the window
-// gets the desktop ad stand-in. Both use real HTTP, the file-backed notifications and
-// the desktop system services.
+// The platform services of a run. Scripted runs (headless or in the window) answer ads
+// from the script; a player's window gets the desktop ad stand-in. All use real HTTP,
+// the file-backed notifications and the desktop system services.
 #include "app/PlatformServices.h"
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& 
     }
     PlatformServices s;
     s.http = std::make_unique<CurlHttpClient>();
-    if (o.headless)
+    if (o.Scripted())
         s.ads = std::make_unique<ScriptedAds>();
     else
         s.ads = std::make_unique<DesktopAds>(DesktopAds::ModeFromText(o.adsMode), o.adSeconds);

@@ -1,20 +1,22 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
-#include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
+#include "app/ScriptSource.h"
 #include "app/WindowedGame.h"
 #include "platform/Log.h"
+#include "platform/Regional.h"
 
 // An exception that reaches main is a bug: it terminates the program with its stack intact
 // for the crash report rather than being turned into an ordinary exit status here.
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
-    // Dates in the settings follow the player's regional format, as on a phone.
-    std::setlocale(LC_TIME, "");
+    // Shown numbers and older stored dates follow the player's regional settings.
+    if (Status regionalOk = regional::Use(""); !regionalOk)
+        Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
         std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());
@@ -28,6 +30,16 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
         std::printf("tapvault %s\n", TAPVAULT_VERSION);
         return 0;
     }
+    // The whole script is read first, for the window as for headless: a source that cannot
+    // be one is refused before the game creates any file.
+    if (!opts->script.empty()) {
+        Result<std::string> read = ReadScriptSource(opts->script, std::cin);
+        if (!read) {
+            std::fprintf(stderr, "tapvault: %s\n", read.error().message.c_str());
+            return 2;
+        }
+        opts->scriptText = std::move(*read);
+    }
     if (!opts->headless) return RunWindowedGame(*opts);
 
     GameHost host;
@@ -39,16 +51,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     HeadlessDriver driver(host, opts->dt, MakeScreenshotter(host.assetsDir()));
     int rc = 0;
     if (!opts->script.empty()) {
-        if (opts->script == "-") {
-            rc = driver.RunScript(std::cin, std::cout, std::cerr);
-        } else {
-            std::ifstream f(opts->script);
-            if (!f) {
-                std::fprintf(stderr, "tapvault: cannot read script %s\n", opts->script.c_str());
-                return 2;
-            }
-            rc = driver.RunScript(f, std::cout, std::cerr);
-        }
+        std::istringstream in(opts->scriptText);
+        rc = driver.RunScript(in, std::cout, std::cerr);
     }
     if (rc != 0) return rc;
     driver.RunFrames(opts->frames);

@@ -193,6 +193,9 @@ public:
     /// The next scene load does not save the state first (prestige and the full reset,
     /// which leave the store as they made it).
     static void KeepStoreAsIsAtNextLoad() { keepStoreAtNextLoad_ = true; }
+    /// The next scene load saves the state first, whatever was credited (a return from
+    /// the background outside the main scene, whose load reloads the store).
+    static void SaveStateAtNextLoad() { saveAtNextLoad_ = true; }
 
     /// The controller found by the tag "GameController" (nullptr when none exists).
     static GameManager* Controller();
@@ -205,6 +208,7 @@ private:
     // old keys (and their marker "SilverWorth") stay, so a failed start loses nothing.
     bool oldSaveMoved_ = false;
     static inline bool keepStoreAtNextLoad_ = false;
+    static inline bool saveAtNextLoad_ = false;
     BigInteger coinsBeforeUnload_ = 0;
     void SaveAfterSceneUnload(bool unloaded);
 };

@@ -4,14 +4,19 @@
 // one transaction (the world calls it at the end of each frame that changed anything,
 // and when the app goes to the background or quits), so a crash never leaves half of a
 // save on disk.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_value;
 
 class SettingsStore {
 public:
@@ -23,11 +28,37 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    /// Opens (or creates) the database file. A file that is not a usable database is
-    /// moved aside with a log line and a fresh store is started; nothing is deleted.
-    /// Returns false only when no database can be opened at all (the store then stays
-    /// in memory).
+    /// Opens (or creates) the database file. A file that is not a usable store (not a
+    /// database, damaged, or a prefs table of other columns) is moved aside with a log
+    /// line and a fresh store is started; nothing is deleted. A store that can be read
+    /// but not written (full disk, read-only folder) is read all the same: play goes on
+    /// with its values and Saving() is false until a later commit finds it writable.
+    /// Returns false only when nothing could be read at all (the values then start empty
+    /// and Saving() is false).
     bool Open(const std::string& path);
+
+    /// False while changes cannot reach the disk (the file could not be written, or not
+    /// be opened at all); a store kept in memory by design (tests) counts as saving.
+    bool Saving() const { return problem_.empty(); }
+    /// Why changes cannot be saved (empty while saving).
+    const std::string& SavingProblem() const { return problem_; }
+    /// Called whenever Saving() changes, with the new value.
+    void SetSavingListener(std::function<void(bool saving)> listener) { savingListener_ = std::move(listener); }
+    /// How often a store that cannot be written tries again, at a commit.
+    void SetRetryInterval(std::chrono::milliseconds every) { retryEvery_ = every; }
+
+    /// One stored row the game could not use, kept in the `replaced_values` table beside
+    /// the settings (prestige and the full reset leave that table alone).
+    struct ReplacedRow {
+        std::string key, type, value, reason, replacedAt;
+    };
+    /// Keeps the row of `key` as it is stored now, with the time and `why`, before the
+    /// game's default replaces it, and logs it. Each damaged row is kept and logged once.
+    /// A row that does not fit its own type (an integer beyond 32 bits, a float that is
+    /// not a finite single-precision number) is kept this way when it is first read.
+    void KeepReplaced(const std::string& key, const std::string& why) const;
+    /// The rows kept so far, oldest first (written to disk, or waiting for it).
+    std::vector<ReplacedRow> ReplacedRows() const;
 
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
@@ -50,8 +81,30 @@ public:
 private:
     bool LoadAll();
     bool CreateSchema();
+    bool SchemaFits();
+    bool OpenReadOnly(const std::string& why);
+    bool TryResumeSaving();
+    void SetProblem(const std::string& problem);
+    bool WriteReplaced(const ReplacedRow& row, sqlite3_value* raw) const;
+    void FlushReplaced() const;
+
+    // A stored row that does not fit its declared type: the getters give the default.
+    struct Damaged {
+        std::string type, text, why;
+        std::shared_ptr<sqlite3_value> raw;  // the value exactly as stored
+    };
 
     std::map<std::string, Value> values_;
+    std::map<std::string, Damaged> damaged_;
+    std::string problem_;
+    std::function<void(bool)> savingListener_;
+    std::chrono::milliseconds retryEvery_{2000};
+    std::chrono::steady_clock::time_point lastRetry_{};
+    bool canResume_ = false;  // the disk holds what was loaded, so writing it back is safe
+    // The replaced-values log: rows seen this run, rows still to be written.
+    mutable std::set<std::string> replacedSeen_;
+    mutable std::vector<std::pair<ReplacedRow, std::shared_ptr<sqlite3_value>>> replacedWaiting_;
+    mutable std::vector<ReplacedRow> replacedWritten_;
     std::map<std::string, std::optional<Value>> pending_;  // nullopt: deleted
     bool pendingDeleteAll_ = false;
     bool dirty_ = false;

@@ -25,7 +25,9 @@ World::~World() {
     // go first, so what the scene holds is credited before the long-lived objects (the
     // controller, which saves at this point) are removed.
     shuttingDown_ = true;
-    for (auto& r : routines_) r.handle.destroy();
+    // Routines removed earlier leave empty entries until the next routine pass.
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
     routines_.clear();
     // By index: a removal hook may still create objects, which the next round removes.
     for (int round = 0; round < 4; ++round) {
@@ -221,16 +223,26 @@ void World::Step(float dt) {
         return;
     }
     dt_ = dt;
-    time_ += dt;
     ++frame_;
     RunStarts();
     backThisFrame_ = false;
-    ProcessInput();
+    ProcessInput(false);
     backThisFrame_ = backHeld_ || backOneFrame_;
     backOneFrame_ = false;
 
+    // While the app is away only what runs under an ad runs, and the frame that sends it
+    // away (a minimise, an ad) ends where the going-away handlers saved: anything it still
+    // moved or credited would live only in memory, and the return loads the store over it.
+    // Coins in flight wait for the return.
+    if (paused_) {
+        UpdateComponents(dt, true);
+        return EndFrameAway();
+    }
+    time_ += dt;
     UpdateComponents(dt, false);
+    if (paused_) return EndFrameAway();
     RunRoutines(dt);
+    if (paused_) return EndFrameAway();
     tweens_->Step(dt);
     StepBodies(dt);
     if (platform_.audio) platform_.audio->Tick(dt);
@@ -247,6 +259,10 @@ void World::Step(float dt) {
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
+void World::EndFrameAway() {
+    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
+}
+
 void World::UpdateComponents(float dt, bool suspendedOnly) {
     // Objects created during this pass get their first Update next frame, after Start.
     size_t n = objects_.size();
@@ -254,6 +270,7 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
         GameObject* o = objects_[i].get();
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
+            if (!suspendedOnly && paused_) return;  // went away mid-pass
             Component* c = o->components_[k].get();
             if (c->started_ && c->enabled && !c->removed_ && (!suspendedOnly || c->RunsWhileSuspended())) c->Update(dt);
         }
@@ -263,7 +280,7 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
 void World::StepSuspended(float dt) {
     ++frame_;
     dt_ = dt;
-    ProcessInput();
+    ProcessInput(true);
     UpdateComponents(dt, true);
     if (platform_.http) platform_.http->Poll();
     ProcessDestroys();
@@ -323,6 +340,7 @@ void World::RunRoutines(float dt) {
     using Wait = Routine::promise_type::Wait;
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (paused_) break;  // went away: the rest wait for the return
         RoutineEntry& r = routines_[i];
         if (!r.handle) continue;
         auto obj = r.ownerObj.lock();
@@ -461,10 +479,21 @@ void World::ReleaseObject(GameObject* obj, bool click) {
     }
 }
 
-void World::ProcessInput() {
+void World::ProcessInput(bool suspendedFrame) {
     auto events = std::move(input_);
     input_.clear();
     for (auto& e : events) {
+        // While the app is away the game gets no presses (under an ad only the suspended
+        // frame's own controls do): a finger still down lets go without a click.
+        if (paused_ && !suspendedFrame && e.kind != InputEvent::Kind::Pause && e.kind != InputEvent::Kind::Resume) {
+            if (e.kind == InputEvent::Kind::PointerUp) {
+                if (auto p = pressed_.lock()) ReleaseObject(p.get(), false);
+                pressed_.reset();
+                dragging_ = false;
+                dragScroll_.reset();
+            }
+            continue;
+        }
         switch (e.kind) {
             case InputEvent::Kind::BackDown:
                 backHeld_ = true;

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/Log.h"
@@ -52,8 +53,10 @@ Status SdlBackend::Init(const SdlOptions& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     bool dummy = driver && std::strcmp(driver, "dummy") == 0;
     int w = options.width > 0 ? options.width : 450, h = options.height > 0 ? options.height : 800;
+    // Hidden until the renderer exists: an OpenGL renderer re-creates the window, which
+    // would otherwise flash shown, hidden, shown before the first frame.
     window_ = SDL_CreateWindow("Tapvault", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         Error error = MakeError(std::string("SDL_CreateWindow: ") + SDL_GetError());
         Shutdown();
@@ -79,6 +82,7 @@ Status SdlBackend::Init(const SdlOptions& options) {
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("SDL video driver ") + (driver ? driver : "?") + ", renderer " + info.name);
     drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir);
+    if (!options.offscreen) SDL_ShowWindow(window_);
 
     audio_ = std::make_unique<SdlAudioDevice>(options.assetsDir + "/sounds");
     if (options.audio && !options.offscreen) {
@@ -88,6 +92,7 @@ Status SdlBackend::Init(const SdlOptions& options) {
             audio_->Open();  // warns by itself when it falls back
     }
     paused_ = false;
+    presented_ = false;
     fingerActive_ = false;
     return {};
 }
@@ -175,6 +180,9 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
                 SetPaused(world, false);
                 break;
             case SDL_WINDOWEVENT:
+                // Until the first frame is on screen the window is still being set up (shown,
+                // re-created): that is neither leaving nor coming back. Focus changes never are.
+                if (!presented_) break;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
@@ -182,7 +190,7 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:  // what a restore of a maximised window reports
                         if (!quit) SetPaused(world, false);
                         break;
                     default:
@@ -233,6 +241,48 @@ void SdlBackend::Render(const DrawList& list) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     drawer_->Draw(list, w, h);
     SDL_RenderPresent(renderer_);
+    presented_ = true;
+}
+
+Vec2 SdlBackend::CanvasToWindow(Vec2 canvas) const {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return Letterbox(float(w), float(h)).CanvasToOutput(canvas);
+}
+
+bool SdlBackend::PushMouseButton(Vec2 canvas, bool down) {
+    Vec2 at = CanvasToWindow(canvas);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.timestamp = SDL_GetTicks();
+    e.button.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = int(std::lround(at.x));
+    e.button.y = int(std::lround(at.y));
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool SdlBackend::PushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.timestamp = SDL_GetTicks();
+    e.window.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+    e.window.event = event;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool SdlBackend::PushBackKey(bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = SDL_GetTicks();
+    e.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    return SDL_PushEvent(&e) == 1;
 }
 
 bool SdlBackend::SaveScreenshot(const DrawList& list, const std::string& pngPath, int width, int height) {

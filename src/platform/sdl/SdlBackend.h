@@ -46,6 +46,17 @@ public:
     void PumpEvents(World& world, bool& quit);
     /// True while the app is in the background or minimised, as last told to the world.
     bool Paused() const { return paused_; }
+    /// True once a frame has been presented; window events before it are ignored.
+    bool Presented() const { return presented_; }
+
+    // Scripted input through SDL's own event queue, handled by PumpEvents like a player's:
+    // a left mouse button at a canvas position, a window event (a minimise, a restore),
+    // the back key. False when SDL refused the event.
+    bool PushMouseButton(Vec2 canvas, bool down);
+    bool PushWindowEvent(Uint8 event);
+    bool PushBackKey(bool down);
+    /// Window position (points) of a canvas position.
+    Vec2 CanvasToWindow(Vec2 canvas) const;
 
     void Render(const DrawList& list);
     /// Draws the list at width x height and writes it as a PNG.
@@ -75,6 +86,7 @@ private:
     std::unique_ptr<SdlAudioDevice> audio_;
     SilentAudioDevice silentBeforeInit_;
     bool paused_ = false;
+    bool presented_ = false;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

@@ -719,7 +719,7 @@ BinaryRun RunIn(const std::string& home, const std::string& args) {
 
 TEST(HostileFlags, RefusedBeforeAnyFileIsCreated) {
     TestWorld tw(false);
-    const std::string d = tw.dataDir();
+    const std::string& d = tw.dataDir();
     const std::string data = d + "/data";
     fs::create_directories(d + "/a-folder");
     std::ofstream(d + "/nul.txt") << "tap\n" << std::string(3, '\0') << "\n";

@@ -1,5 +1,6 @@
 #include "TestWorld.h"
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -69,7 +70,7 @@ void TestWorld::Frames(int n, float dt) {
 }
 
 void TestWorld::Run(float seconds, float dt) {
-    int n = int(seconds / dt + 0.5f);
+    const int n = int(std::lround(seconds / dt));
     Frames(n, dt);
 }
 

@@ -185,12 +185,11 @@ TEST(Options, OptionEqualsValueReadsLikeTwoWords) {
     for (auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("tapvault")};
         for (auto& a : c.args) argv.push_back(a.data());
-        std::string error;
-        auto o = ParseOptions(int(argv.size()), argv.data(), error);
+        auto o = ParseOptions(int(argv.size()), argv.data());
         SCOPED_TRACE(c.args.front());
-        ASSERT_EQ(o.has_value(), c.ok) << error;
+        ASSERT_EQ(o.ok(), c.ok) << (o ? "" : o.error().message);
         if (!c.ok) {
-            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(o.error().message, c.error);
             continue;
         }
         if (c.args.front().rfind("--data-dir", 0) == 0) {
@@ -454,8 +453,8 @@ TEST(DesktopKeys, CtrlQQuitsAfterAPauseAndF11SwitchesFullScreen) {
     so.assetsDir = TestWorld::AssetsDir();
     so.offscreen = true;
     so.audio = false;
-    std::string error;
-    ASSERT_TRUE(backend.Init(so, &error)) << error;
+    Status window = backend.Init(so);
+    ASSERT_TRUE(window.ok()) << (window ? "" : window.error().message);
     TestWorld tw;
     tw.StartGame();
     tw.Frames(1);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Result.h"
+
 struct AppOptions {
     bool headless = false;
     bool help = false;
@@ -29,6 +31,6 @@ struct AppOptions {
     bool Scripted() const { return headless || !script.empty(); }
 };
 
-/// Parses argv; on a malformed flag returns nullopt and sets `error`.
-std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error);
+/// Parses argv; a malformed flag is an error saying what the flag takes.
+Result<AppOptions> ParseOptions(int argc, char** argv);
 const char* UsageText();

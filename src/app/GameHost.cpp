@@ -78,21 +78,16 @@ Result<FolderLock> GameHost::LockDataFolder(const std::string& dataDir) {
     return lock;
 }
 
-bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse) {
+Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     if (!lock_.Held()) {
         auto lock = LockDataFolder(dataDir_);
-        if (!lock) {
-            if (folderInUse) *folderInUse = lock.error().kind == ErrorKind::Busy;
-            error = lock.error().message;
-            return false;
-        }
+        if (!lock) return lock.error();  // ErrorKind::Busy: another copy of the game uses the folder
         lock_ = std::move(*lock);
     }
     assetsDir_ = FindAssets(o.assetsDir);
     if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {
-        error = MissingAssetsMessage(o.assetsDir);
-        return false;
+        return MakeError(MissingAssetsMessage(o.assetsDir), ErrorKind::NotFound);
     }
 
     settings_ = std::make_unique<SettingsStore>();
@@ -140,7 +135,7 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
         if (os) os->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
     });
     if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
-    return true;
+    return {};
 }
 
 SettingsStore& GameHost::OpenDevice(const std::string& dataDir) {

@@ -12,6 +12,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Http.h"
 #include "platform/Random.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
@@ -24,10 +25,10 @@ public:
     GameHost();
     ~GameHost();
 
-    /// Prepares folders and services. Returns false (with a message for stderr) when the
-    /// data folder cannot be created, another copy of the game uses it (`folderInUse`
-    /// is then set) or the assets cannot be found.
-    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse = nullptr);
+    /// Prepares folders and services. Returns an error (a message for stderr) when the
+    /// data folder cannot be created, another copy of the game uses it (ErrorKind::Busy)
+    /// or the assets cannot be found.
+    Status Init(const AppOptions& o, IAudioDevice* audio);
     /// Creates the data folder and takes its lock; nothing else is created or opened.
     /// Init does it unless a lock was handed over with AdoptLock.
     static Result<FolderLock> LockDataFolder(const std::string& dataDir);

@@ -104,10 +104,9 @@ public:
     WindowDriver(GameHost& host, SdlBackend& backend, const AppOptions& o,
                  std::chrono::steady_clock::time_point launched)
         : ScriptDriver(host, o.dt,
-                       [&backend](const DrawList& list, const std::string& path, std::string& error) {
-                           if (backend.SaveScreenshot(list, path)) return true;
-                           error = "could not write " + path;
-                           return false;
+                       [&backend](const DrawList& list, const std::string& path) -> Status {
+                           if (backend.SaveScreenshot(list, path)) return {};
+                           return MakeError("could not write " + path);
                        }),
           backend_(backend),
           fixed_(o.Scripted() || o.dtGiven),
@@ -234,9 +233,8 @@ int RunWindowedGame(const AppOptions& o) {
     RestoreGeometry(device, so, o.sizeGiven);
     so.assetsDir = opts.assetsDir;
     if (std::string cache = XdgCacheHome(); !cache.empty()) so.spriteCacheDir = cache + "/tapvault/sprites";
-    std::string error;
-    if (!backend.Init(so, &error)) {
-        std::fprintf(stderr, "tapvault: cannot open the window: %s\n", error.c_str());
+    if (Status window = backend.Init(so); !window) {
+        std::fprintf(stderr, "tapvault: cannot open the window: %s\n", window.error().message.c_str());
         return 1;
     }
     if (OffscreenDriver() && !Set("SDL_VIDEODRIVER")) {
@@ -253,8 +251,8 @@ int RunWindowedGame(const AppOptions& o) {
                " ms";
     };
     Log::Debug("Window and renderer ready " + sinceStart() + " after start");
-    if (!host.Init(opts, &backend.Audio(), error)) {
-        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+    if (Status started = host.Init(opts, &backend.Audio()); !started) {
+        std::fprintf(stderr, "tapvault: %s\n", started.error().message.c_str());
         return 1;
     }
     World& world = host.world();
@@ -285,7 +283,7 @@ int RunWindowedGame(const AppOptions& o) {
 ScriptDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
     // The renderer is opened on SDL's offscreen driver at the first screenshot.
     auto backend = std::make_shared<std::unique_ptr<SdlBackend>>();
-    return [backend, assetsDir](const DrawList& list, const std::string& path, std::string& error) {
+    return [backend, assetsDir](const DrawList& list, const std::string& path) -> Status {
         if (!*backend) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
             auto b = std::make_unique<SdlBackend>();
@@ -293,13 +291,10 @@ ScriptDriver::Screenshot MakeScreenshotter(const std::string& assetsDir) {
             so.assetsDir = assetsDir;
             so.offscreen = true;
             so.audio = false;
-            if (!b->Init(so, &error)) return false;
+            if (Status opened = b->Init(so); !opened) return opened;
             *backend = std::move(b);
         }
-        if (!(*backend)->SaveScreenshot(list, path)) {
-            error = "could not write " + path;
-            return false;
-        }
-        return true;
+        if (!(*backend)->SaveScreenshot(list, path)) return MakeError("could not write " + path);
+        return {};
     };
 }

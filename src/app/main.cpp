@@ -20,17 +20,14 @@ namespace {
 // player's save; the folder goes when the run ends.
 class ScratchDataDir {
 public:
-    bool Create(std::string& error) {
+    Status Create() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tapvault-headless-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            error = "cannot create a temporary data folder " + pattern;
-            return false;
-        }
+        if (!mkdtemp(pattern.data())) return MakeError("cannot create a temporary data folder " + pattern);
         path_ = pattern;
         std::fprintf(stderr, "tapvault: no --data-dir given; this run uses the temporary folder %s (removed at exit)\n",
                      path_.c_str());
-        return true;
+        return {};
     }
     ~ScratchDataDir() {
         if (path_.empty()) return;
@@ -44,15 +41,16 @@ private:
 };
 }  // namespace
 
-int main(int argc, char** argv) {
+// An exception that reaches main is a bug: it terminates the program with its stack intact
+// for the crash report rather than being turned into an ordinary exit status here.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // Shown numbers and older stored dates follow the player's regional settings.
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Log::ThresholdFromEnvironment();
-    std::string error;
-    auto opts = ParseOptions(argc, argv, error);
+    Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
-        std::fprintf(stderr, "tapvault: %s\n%s", error.c_str(), UsageText());
+        std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());
         return 2;
     }
     if (opts->help) {
@@ -77,15 +75,15 @@ int main(int argc, char** argv) {
 
     ScratchDataDir scratch;  // outlives the host, which holds files in it
     if (opts->dataDir.empty()) {
-        if (!scratch.Create(error)) {
-            std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+        if (Status created = scratch.Create(); !created) {
+            std::fprintf(stderr, "tapvault: %s\n", created.error().message.c_str());
             return 1;
         }
         opts->dataDir = scratch.path();
     }
     GameHost host;
-    if (!host.Init(*opts, nullptr, error)) {
-        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+    if (Status started = host.Init(*opts, nullptr); !started) {
+        std::fprintf(stderr, "tapvault: %s\n", started.error().message.c_str());
         return 1;
     }
     host.Start();

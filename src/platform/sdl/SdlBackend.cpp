@@ -24,17 +24,13 @@ bool IsFullscreenKey(const SDL_Keysym& k) {
 }
 
 bool IsQuitKey(const SDL_Keysym& k) { return k.sym == SDLK_q && (k.mod & KMOD_CTRL); }
-
-void SetError(std::string* error, const std::string& text) {
-    if (error) *error = text;
-}
 }  // namespace
 
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() { Shutdown(); }
 
-bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
+Status SdlBackend::Init(const SdlOptions& options) {
     Shutdown();
     options_ = options;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -48,14 +44,13 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        SetError(error, std::string("SDL_Init: ") + SDL_GetError());
-        return false;
+        return MakeError(std::string("SDL_Init: ") + SDL_GetError());
     }
     sdlUp_ = true;
     if (TTF_Init() != 0) {
-        SetError(error, std::string("TTF_Init: ") + TTF_GetError());
+        Error error = MakeError(std::string("TTF_Init: ") + TTF_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     ttfUp_ = true;
     IMG_Init(IMG_INIT_PNG);  // SVG needs no init; PNG saving works without libpng too
@@ -70,9 +65,9 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
                                    (options.fullscreen && !dummy ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
-        SetError(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
+        Error error = MakeError(std::string("SDL_CreateWindow: ") + SDL_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     // The app icon, rasterised from its picture for the window manager's task bar.
     if (SDL_RWops* rw = SDL_RWFromFile((options.assetsDir + "/art/icon.svg").c_str(), "rb")) {
@@ -86,9 +81,9 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        SetError(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());
+        Error error = MakeError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
@@ -108,7 +103,7 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     paused_ = false;
     presented_ = false;
     fingerActive_ = false;
-    return true;
+    return {};
 }
 
 void SdlBackend::Shutdown() {

@@ -11,6 +11,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Math.h"
 #include "platform/Render.h"
+#include "platform/Result.h"
 #include "platform/sdl/DrawListRenderer.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
@@ -38,7 +39,7 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     /// Opens the window and renderer. Sound problems never fail it (see Audio()).
-    bool Init(const SdlOptions& options, std::string* error);
+    Status Init(const SdlOptions& options);
     void Shutdown();
     bool Initialised() const { return renderer_ != nullptr; }
 

@@ -29,9 +29,10 @@ nlohmann::json DriverResult::Last() const {
     return nlohmann::json::parse(last);
 }
 
-DriverResult RunBinary(const std::string& args) {
+DriverResult RunBinary(const std::string& args, const std::string& env) {
     std::string o = TempName("out"), e = TempName("err");
-    std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + TAPVAULT_BINARY + " " + args + " >" + o + " 2>" + e;
+    std::string cmd =
+        "env " + env + " SDL_AUDIODRIVER=dummy " + TAPVAULT_BINARY + " " + args + " >" + o + " 2>" + e + " </dev/null";
     int status = std::system(cmd.c_str());
     DriverResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -49,6 +50,18 @@ DriverResult RunDriver(const std::string& dataDir, const std::string& script, co
         f << script;
     }
     DriverResult r = RunBinary("--headless --data-dir " + dataDir + " --script " + s + " " + extra);
+    std::remove(s.c_str());
+    return r;
+}
+
+DriverResult RunWindowed(const std::string& display, const std::string& dataDir, const std::string& script,
+                         const std::string& extra) {
+    std::string s = TempName("script");
+    {
+        std::ofstream f(s);
+        f << script;
+    }
+    DriverResult r = RunBinary("--data-dir " + dataDir + " --script " + s + " " + extra, "DISPLAY=" + display);
     std::remove(s.c_str());
     return r;
 }

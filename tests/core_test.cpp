@@ -198,12 +198,12 @@ TEST(CoreSettingsStore, CommitIsAllOrNothingAndSurvivesReopen) {
     EXPECT_FALSE(again.HasKey("a"));
 }
 
-TEST(CoreDates, RegionalTextRoundTripsToWholeSeconds) {
+TEST(CoreDates, StoredTextRoundTripsToWholeSeconds) {
     DateTime t = DateTime::FromCivil(2026, 2, 3, 4, 5, 6) + TimeSpan::FromSeconds(0.9);
-    auto back = DateTime::ParseRegionalText(t.ToRegionalText());
+    auto back = DateTime::ParseStored(t.ToIso8601());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, DateTime::FromCivil(2026, 2, 3, 4, 5, 6));
-    auto zero = DateTime::ParseRegionalText(DateTime{}.ToRegionalText());
+    auto zero = DateTime::ParseStored(DateTime{}.ToIso8601());
     ASSERT_TRUE(zero);
     EXPECT_EQ(*zero, DateTime{});
     EXPECT_EQ(DateTime::FromCivil(2026, 12, 22, 21, 50, 51).ToIso8601(), "2026-12-22T21:50:51");
@@ -447,7 +447,9 @@ TEST(CoreSettingsStore, OddRowsAndWrongTypesDoNotStopTheGame) {
     ASSERT_TRUE(s.Open(path));
     EXPECT_EQ(s.GetString("Coins", "0"), "0");
     EXPECT_TRUE(log.Contains("without a key"));
-    EXPECT_TRUE(log.Contains("\"Coins\" is not stored as text"));
+    EXPECT_TRUE(log.Contains("\"Coins\" holds \"5000\" (not stored as text)"));
+    ASSERT_EQ(s.ReplacedRows().size(), 1u);
+    EXPECT_EQ(s.ReplacedRows()[0].type, "int");
 }
 
 TEST_F(CoreController, TheBackSoundOfALeftSceneIsNotCutOff) {
@@ -482,9 +484,7 @@ TEST_F(CoreController, CoinsCreditedWhileASceneIsLeftAreKept) {
 TEST(CoreSaveFiles, ACoinFileWithAnAmountThatIsNotANumberIsKeptAside) {
     TestWorld tw;
     Coin bronze{"Bronze", 100, "12x", "1", "50", "500", 0};
-    std::string error;
-    ASSERT_TRUE(
-        WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}}), &error));
+    ASSERT_TRUE(WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}})));
     LogCapture log;
     tw.StartGame();
     EXPECT_TRUE(log.Contains("cannot be used"));

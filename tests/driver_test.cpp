@@ -12,6 +12,7 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
+#include "platform/SettingsStore.h"
 
 namespace fs = std::filesystem;
 
@@ -124,4 +125,15 @@ TEST_F(Driver, AnAdCoversTheGameSoNothingEarnedMeanwhileIsLost) {
     auto end = r.Last();
     EXPECT_EQ(end["Coins"], "1");
     EXPECT_EQ(end["CoinsAmmount"], "2");
+}
+
+TEST_F(Driver, LeavingTheShopThenGoingAwayEndsCleanly) {
+    // No frame runs after the shop's routines went with their scene: the end must still
+    // credit, save and exit normally.
+    auto r = RunDriver(Dir(), "tap\ntap\nclick GotoShop\nclick LeaveShop\npause\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.Last()["scene"], "GamePlay");
+    SettingsStore s;
+    ASSERT_TRUE(s.Open(Dir() + "/settings.sqlite3"));
+    EXPECT_EQ(s.GetString("Coins", ""), "2");
 }

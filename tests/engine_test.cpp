@@ -2,6 +2,8 @@
 // hooks on scene loads, survivors, find order, routines and tweens.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestWorld.h"
 #include "platform/Physics.h"
 #include "platform/Tween.h"
@@ -138,4 +140,68 @@ TEST(Engine, HiddenObjectsWakeWhenFirstShown) {
     EXPECT_TRUE(log.empty());
     o->SetActive(true);
     EXPECT_EQ(log, (std::vector<std::string>{"h.Awake"}));
+}
+
+TEST(Engine, RoutinesRemovedInTheLastFrameLeaveTheEndIntact) {
+    // The owner of a routine goes in the last frame the app runs (a scene change, then the
+    // app ends in the background): the end still runs every removal hook.
+    std::vector<std::string> log;  // outlives the world, whose end runs removal hooks
+    {
+        TestWorld tw(false);
+        World& w = tw.world();
+        GameObject* r = w.CreateObject("R");
+        r->AddComponent<Ticker>();
+        w.CreateObject("Keeper")->AddComponent<Probe>(&log, "k");
+        tw.Frames(1);
+        w.Destroy(r);
+        tw.Frames(1);
+        log.clear();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"k.OnDestroy"}));
+}
+
+namespace {
+// Sends the app away from its own per-frame routine, as an ad started mid-frame would.
+struct GoesAway : Component {
+    bool armed = false;
+    void Update(float) override {
+        if (armed) world().SendApplicationPause(true);
+        armed = false;
+    }
+};
+}  // namespace
+
+TEST(Engine, TheFrameThatGoesAwayRunsNothingAfterIt) {
+    std::vector<std::string> log;  // outlives the world, whose end runs removal hooks
+    TestWorld tw(false);
+    World& w = tw.world();
+    auto* away = w.CreateObject("Away")->AddComponent<GoesAway>();
+    w.CreateObject("P")->AddComponent<Probe>(&log, "p");
+    auto* t = w.CreateObject("R")->AddComponent<Ticker>();
+    GameObject* body = w.CreateObject("Body");
+    body->AddComponent<Rigidbody2D>()->velocity = {0, 5};
+    tw.Frames(1);
+    struct Case {
+        const char* how;
+        std::function<void()> leave;
+    } cases[] = {{"a minimise",
+                  [&] {
+                      w.QueueInput({InputEvent::Kind::Pause, {}});
+                  }},
+                 {"from a per-frame routine", [&] { away->armed = true; }}};
+    for (auto& c : cases) {
+        const int passes = t->passes;
+        const float y = body->Position().y;
+        c.leave();
+        log.clear();
+        tw.Frames(5, 1.0f);  // this frame went away; the next ones find the app away
+        EXPECT_TRUE(w.Paused()) << c.how;
+        EXPECT_TRUE(log.empty()) << c.how;
+        EXPECT_EQ(t->passes, passes) << c.how;
+        EXPECT_EQ(body->Position().y, y) << c.how;
+        w.QueueInput({InputEvent::Kind::Resume, {}});
+        tw.Frames(1);
+        EXPECT_EQ(log, (std::vector<std::string>{"p.Update"})) << c.how;
+        EXPECT_FALSE(w.Paused());
+    }
 }

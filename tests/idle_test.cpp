@@ -636,8 +636,8 @@ TEST(Upgrader, BuysOnlyWhenAffordableAndReplacesTheEntryInPlace) {
     GameObject* button = w.Find("OpenMenu.2");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->Parent()->GetComponent<MiniGameUpgrader>()->Name, "MG2");
-    // The balance reaches the store only with the next save.
-    EXPECT_NE(tw.settings().GetString("Coins", ""), "0");
+    // The lowered balance is saved with the roster, so a crash cannot hand out the upgrade.
+    EXPECT_EQ(tw.settings().GetString("Coins", ""), "0");
 }
 
 TEST(Upgrader, TheListReopensWhereItWasAfterAnUpgrade) {

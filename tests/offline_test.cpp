@@ -259,6 +259,24 @@ TEST(OfflineEarnings, AnAbsenceForAnAdPaysNothingOnce) {
     EXPECT_EQ(G::MoneytoAdd, 1000);
 }
 
+TEST(OfflineEarnings, AnAdWhileBronzeIsWorthOneDoesNotCostTheNextAbsence) {
+    Game g;
+    g.SetHourly(1, 1);  // offline earnings do not apply yet
+    ASSERT_TRUE(g.tw.Click("SetBoosterMenu.true"));
+    g.Frames(1);
+    ASSERT_TRUE(g.tw.Click("StartInstCashAd"));
+    ASSERT_TRUE(G::WasOfflineWithAd);
+    ASSERT_TRUE(g.ads.AnswerPending(ShowResult::Skipped));
+    g.Frames(1);
+    EXPECT_FALSE(G::WasOfflineWithAd) << "the return from the ad has served it";
+    // Later Bronze is worth more, and the next absence pays.
+    g.SetHourly(100, 1);
+    g.Leave();
+    g.Return(1);
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 1000);
+}
+
 TEST(OfflineEarnings, BronzeWorthOneChangesNothing) {
     Game g;
     g.SetHourly(1, 1);
@@ -288,6 +306,29 @@ TEST(OfflineEarnings, ReturnInAnotherSceneLoadsTheMainScene) {
     // The main scene brought a second manager; it went and the first one stayed.
     EXPECT_EQ(g.w().FindGameObjectsWithTag("OfflineManager").size(), 1u);
     EXPECT_EQ(OfflineManager::Instance(), g.w().FindWithTag("OfflineManager")->GetComponent<OfflineManager>());
+}
+
+TEST(OfflineEarnings, CoinsCreditedBeforeTheReturnLoadsTheMainSceneAreKept) {
+    struct Case {
+        const char* scene;
+        int index;
+    } cases[] = {{"Shop", 1}, {"Idle", 2}};
+    for (auto& c : cases) {
+        Game g;
+        g.w().LoadScene(c.index);
+        g.Frames(2);
+        ASSERT_EQ(g.w().ActiveSceneName(), c.scene);
+        g.SetHourly(100, 1);
+        g.Leave();
+        g.tw.clock().Advance(TimeSpan::FromHours(1));
+        g.w().SendApplicationPause(false);
+        const BigInteger back = G::Coins;
+        G::Coins += 5;  // a coin that lands in the frame of the return, before the main scene loads
+        g.Frames(2);
+        EXPECT_EQ(g.w().ActiveSceneName(), "GamePlay") << c.scene;
+        EXPECT_TRUE(g.MenuShown()) << c.scene;
+        EXPECT_GE(G::Coins, back + 5) << c.scene;
+    }
 }
 
 TEST(OfflineEarnings, CollectingTwiceAfterTheAd) {
@@ -437,9 +478,8 @@ TEST(OfflineEndToEnd, HeadlessScriptCollectsTwiceAfterAnAd) {
             if (coin.Name == "Bronze") coin.Worth = "2";
             coins.CoinsData.insert(coins.CoinsData.begin(), coin);  // rarest first, "Bronze" last
         }
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomically(dir + "/coins.tvd", EncodeSaveObjectCoin(coins), &error)) << error;
-        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject({{"MiniGame1"}}), &error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(dir + "/coins.tvd", EncodeSaveObjectCoin(coins)));
+        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject({{"MiniGame1"}})));
         SettingsStore s;
         ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
         s.SetString("Coins", "1000");

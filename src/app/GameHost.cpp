@@ -8,11 +8,15 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
+#include "platform/XdgDirs.h"
 #include "scenes/Scenes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+constexpr const char* kCannotSaveToast =
+    "Progress cannot be saved right now. Play goes on; it is saved again as soon as it can be.";
+
 // The running executable with symbolic links resolved; empty when the system will not say.
 std::string RunningExecutable() {
     std::error_code ec;
@@ -26,12 +30,12 @@ GameHost::GameHost() = default;
 GameHost::~GameHost() {
     world_.reset();  // removal hooks still reach the services
     settings_.reset();
+    device_.reset();
 }
 
 std::string GameHost::DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tapvault";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tapvault";
-    return "./tapvault-data";
+    std::string base = XdgDataHome();
+    return base.empty() ? "./tapvault-data" : base + "/tapvault";
 }
 
 std::vector<std::string> GameHost::AssetCandidates(const std::string& exePath) {
@@ -63,25 +67,36 @@ std::string GameHost::MissingAssetsMessage(const std::string& flag) {
     return "cannot find the game's assets (tried " + tried + "); pass --assets DIR";
 }
 
-bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error) {
-    dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+Result<FolderLock> GameHost::LockDataFolder(const std::string& dataDir) {
     std::error_code ec;
-    fs::create_directories(dataDir_, ec);
-    if (ec || !fs::is_directory(dataDir_)) {
-        error = "cannot create the data folder " + dataDir_ + ": " + (ec ? ec.message() : "not a folder");
-        return false;
+    fs::create_directories(dataDir, ec);
+    if (ec || !fs::is_directory(dataDir))
+        return MakeError("cannot create the data folder " + dataDir + ": " + (ec ? ec.message() : "not a folder"));
+    auto lock = FolderLock::Take(dataDir);
+    if (!lock && lock.error().kind == ErrorKind::Busy)
+        return MakeError(lock.error().message + "; close it first (nothing was changed)", ErrorKind::Busy);
+    return lock;
+}
+
+Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
+    dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    if (!lock_.Held()) {
+        auto lock = LockDataFolder(dataDir_);
+        if (!lock) return lock.error();  // ErrorKind::Busy: another copy of the game uses the folder
+        lock_ = std::move(*lock);
     }
     assetsDir_ = FindAssets(o.assetsDir);
     if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {
-        error = MissingAssetsMessage(o.assetsDir);
-        return false;
+        return MakeError(MissingAssetsMessage(o.assetsDir), ErrorKind::NotFound);
     }
 
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
+    if (!device_) OpenDevice(dataDir_);
+    ConfigureUsageReports(o, device_.get());
 
-    if (o.headless) {
-        // The headless clock starts at the machine's local time and moves with game time.
+    if (o.Scripted()) {
+        // A scripted clock starts at the machine's local time and moves with game time.
         manualClock_ = std::make_unique<ManualClock>(SystemClock().Now());
     } else {
         clock_ = std::make_unique<SystemClock>();
@@ -96,6 +111,8 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.clock = manualClock_ ? static_cast<IClock*>(manualClock_.get()) : clock_.get();
     p.random = random_.get();
     p.settings = settings_.get();
+    p.device = device_.get();
+    p.desktopWindow = !o.headless;
     p.audio = audio;
     p.dataDir = dataDir_;
     p.assetsDir = assetsDir_;
@@ -110,7 +127,21 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.os = os_.get();
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
-    return true;
+
+    // A store that cannot be written does not stop play, but the player is told that
+    // progress is not kept until it can be saved again.
+    IOsServices* os = os_.get();
+    settings_->SetSavingListener([os](bool saving) {
+        if (os) os->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
+    });
+    if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
+    return {};
+}
+
+SettingsStore& GameHost::OpenDevice(const std::string& dataDir) {
+    device_ = std::make_unique<SettingsStore>("device");
+    device_->Open(dataDir + "/settings.sqlite3");
+    return *device_;
 }
 
 void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {

@@ -1,161 +1,20 @@
 #include "app/HeadlessDriver.h"
 
-#include <cmath>
-#include <istream>
-#include <ostream>
-#include <sstream>
-
-#include "app/StateJson.h"
-#include "platform/Ads.h"
-#include "platform/Notifications.h"
-
-HeadlessDriver::HeadlessDriver(GameHost& host, float dt, Screenshot shot)
-    : host_(host), dt_(dt), shot_(std::move(shot)) {}
-
 void HeadlessDriver::Frame() {
     World& w = host_.world();
     // In the background the game is suspended, as on a phone: only the clock moves.
-    if (w.Paused()) {
-        if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
-        return;
-    }
-    host_.Step(dt_);
+    if (!w.Paused()) host_.Step(dt_);
     // The headless clock moves with game time.
     if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(dt_));
 }
 
-void HeadlessDriver::RunFrames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
-}
+void HeadlessDriver::Press(GameObject* o) { host_.world().PressObject(o); }
 
-void HeadlessDriver::Dump(std::ostream& out) { out << GameStateJson(host_.world()).dump() << "\n" << std::flush; }
+void HeadlessDriver::Release(GameObject* o) { host_.world().ReleaseObject(o, true); }
 
-GameObject* HeadlessDriver::Named(const std::string& name, std::string& error) {
-    GameObject* o = host_.world().Find(name);
-    if (!o) error = "no active object named \"" + name + "\"";
-    return o;
-}
+void HeadlessDriver::PressBack() { host_.world().PressBackForOneFrame(); }
 
-namespace {
-bool ParseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    size_t used = 0;
-    try {
-        v = std::stod(s, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == s.size() && std::isfinite(v);
-}
-}  // namespace
-
-bool HeadlessDriver::Command(const std::string& line, std::ostream& out, std::string& error) {
-    std::istringstream ss(line);
-    std::string cmd, a, b, extra;
-    ss >> cmd >> a >> b >> extra;
+void HeadlessDriver::SetAway(bool away) {
     World& w = host_.world();
-    auto noArgs = [&] {
-        if (!a.empty()) error = cmd + " takes no argument";
-        return a.empty();
-    };
-    double v = 0;
-    if (cmd == "frames") {
-        if (!ParseNumber(a, v) || v < 0 || v > 1e8 || v != std::floor(v) || !b.empty())
-            return error = "frames takes a whole number (at most 100000000)", false;
-        RunFrames(int(v));
-    } else if (cmd == "wait") {
-        if (!ParseNumber(a, v) || v < 0 || v / dt_ > 1e8 || !b.empty())
-            return error = "wait takes a number of seconds (at most 1e8 frames)", false;
-        RunFrames(int(std::lround(v / dt_)));
-    } else if (cmd == "click" || cmd == "press" || cmd == "release") {
-        if (a.empty() || !b.empty()) return error = cmd + " takes one object name", false;
-        GameObject* o = Named(a, error);
-        if (!o) return false;
-        // A release on the object that was pressed is a click, as with a finger.
-        if (cmd != "release") w.PressObject(o);
-        if (cmd != "press") w.ReleaseObject(o, true);
-        Frame();
-    } else if (cmd == "hold") {
-        if (a.empty() || !ParseNumber(b, v) || v < 0 || v / dt_ > 1e8 || !extra.empty())
-            return error = "hold takes a name and seconds", false;
-        GameObject* o = Named(a, error);
-        if (!o) return false;
-        std::weak_ptr<GameObject> held = o->weak_from_this();  // a hold may change the scene
-        w.PressObject(o);
-        RunFrames(int(std::lround(v / dt_)));
-        if (auto still = held.lock(); still && !still->Destroyed()) w.ReleaseObject(still.get(), true);
-        Frame();
-    } else if (cmd == "tap") {
-        if (!noArgs()) return false;
-        GameObject* o = Named("Block", error);
-        if (!o) return false;
-        w.PressObject(o);
-        w.ReleaseObject(o, true);
-        Frame();
-    } else if (cmd == "tapwing") {
-        if (!noArgs()) return false;
-        auto wings = w.FindGameObjectsWithTag("WC");
-        if (wings.empty()) return error = "no winged coin is flying", false;
-        w.PressObject(wings.front());
-        w.ReleaseObject(wings.front(), true);
-        Frame();
-    } else if (cmd == "key") {
-        if (a != "back" || !b.empty()) return error = "key takes: back", false;
-        w.PressBackForOneFrame();
-        Frame();
-    } else if (cmd == "pause" || cmd == "resume") {
-        if (!noArgs()) return false;
-        const bool pause = cmd == "pause";
-        if (w.Paused() != pause) w.SendApplicationPause(pause);
-        Frame();  // after a return this is the first frame back
-    } else if (cmd == "clock") {
-        if (a.size() < 2 || (a[0] != '+' && a[0] != '-') || !ParseNumber(a.substr(1), v) || !b.empty())
-            return error = "clock takes +HOURS or -HOURS", false;
-        if (a[0] == '-') v = -v;
-        if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));
-    } else if (cmd == "dump") {
-        if (!noArgs()) return false;
-        Dump(out);
-    } else if (cmd == "screenshot") {
-        if (a.empty() || !b.empty()) return error = "screenshot takes a file name", false;
-        if (!shot_) return error = "screenshots are not available in this build", false;
-        DrawList list;
-        w.BuildDrawList(list);
-        std::string why;
-        if (!shot_(list, a, why)) return error = "screenshot failed: " + why, false;
-    } else if (cmd == "ad") {
-        ShowResult r;
-        if (a == "finish")
-            r = ShowResult::Finished;
-        else if (a == "skip")
-            r = ShowResult::Skipped;
-        else if (a == "fail")
-            r = ShowResult::Failed;
-        else
-            return error = "ad takes finish, skip or fail", false;
-        if (!b.empty()) return error = "ad takes one argument", false;
-        IAdsService* ads = host_.ads();
-        if (!ads || !ads->AnswerPending(r)) return error = "no ad is being shown", false;
-        Frame();
-    } else {
-        error = "unknown command \"" + cmd + "\"";
-        return false;
-    }
-    return true;
-}
-
-int HeadlessDriver::RunScript(std::istream& in, std::ostream& out, std::ostream& err) {
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string error;
-        if (!Command(line, out, error)) {
-            err << "script line " << number << ": " << error << "\n";
-            return 2;
-        }
-    }
-    return 0;
+    if (w.Paused() != away) w.SendApplicationPause(away);
 }

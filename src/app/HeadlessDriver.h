@@ -1,29 +1,16 @@
 #pragma once
 // Runs the real game loop without a window at a fixed frame time, driven by a script
 // of input commands, and prints the game state as JSON.
-#include <functional>
-#include <iosfwd>
-#include <string>
+#include "app/ScriptDriver.h"
 
-#include "app/GameHost.h"
-#include "platform/Render.h"
-
-class HeadlessDriver {
+class HeadlessDriver : public ScriptDriver {
 public:
-    using Screenshot = std::function<bool(const DrawList&, const std::string& path, std::string& error)>;
-    HeadlessDriver(GameHost& host, float dt, Screenshot shot);
+    using ScriptDriver::ScriptDriver;
+    void Frame() override;
 
-    /// Runs the script; returns 0, or 2 after printing a message naming the bad line.
-    int RunScript(std::istream& in, std::ostream& out, std::ostream& err);
-    void RunFrames(int n);
-    void Dump(std::ostream& out);
-
-private:
-    bool Command(const std::string& line, std::ostream& out, std::string& error);
-    void Frame();
-    GameObject* Named(const std::string& name, std::string& error);
-
-    GameHost& host_;
-    float dt_;
-    Screenshot shot_;
+protected:
+    void Press(GameObject* o) override;
+    void Release(GameObject* o) override;
+    void PressBack() override;
+    void SetAway(bool away) override;
 };

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "app/HeadlessDriver.h"
+#include "app/ScriptDriver.h"
 
 int RunWindowedGame(const AppOptions& o);
 /// Screenshots for the headless driver: the SDL2 renderer on SDL's offscreen driver.
-HeadlessDriver::Screenshot MakeScreenshotter(const std::string& assetsDir);
+ScriptDriver::Screenshot MakeScreenshotter(const std::string& assetsDir);

@@ -64,8 +64,11 @@ void BoosterManager::ResetClassState() {
 
 std::string BoosterManager::CountdownText(float seconds) {
     // Rounded to the millisecond, half away from zero, as a time span from seconds is.
-    const double ms = double(seconds) * 1000.0;
-    const long long total = std::llabs((long long)(ms + (ms >= 0 ? 0.5 : -0.5)));
+    // Only the time within the hour is shown, so the count is taken modulo an hour first:
+    // a timer beyond the 64-bit range (or infinite, or not a number) stays defined.
+    if (!std::isfinite(seconds)) return "00:00";
+    const double ms = std::fmod(std::fabs(double(seconds)) * 1000.0, 3600000.0);
+    const long long total = std::llround(ms);
     const long long minutes = (total / 60000) % 60;
     const long long secs = (total / 1000) % 60;
     char buf[16];

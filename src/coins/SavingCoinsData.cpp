@@ -4,10 +4,15 @@
 #include "platform/SaveFile.h"
 #include "platform/World.h"
 
-std::string SavingCoinsData::FilePath() { return World::Current().platform().dataDir + "/coins.tvd"; }
+namespace {
+constexpr const char* kName = "coins.tvd";
+SaveCommit& Saves() { return *World::Current().platform().saves; }
+}  // namespace
+
+std::string SavingCoinsData::FilePath() { return World::Current().platform().dataDir + "/" + kName; }
 
 bool SavingCoinsData::SavedCoinsData(const std::vector<Coin>& Liste) {
-    return savefile::Write(FilePath(), EncodeSaveObjectCoin(SaveObjectCoin{Liste}), "coin file");
+    return savefile::Write(Saves(), kName, EncodeSaveObjectCoin(SaveObjectCoin{Liste}), "coin file").ok();
 }
 
 namespace {
@@ -23,15 +28,15 @@ std::string FirstBadAmount(const SaveObjectCoin& save) {
 
 std::optional<SaveObjectCoin> SavingCoinsData::LoadCoinData() {
     return savefile::Load<SaveObjectCoin>(
-        FilePath(),
+        Saves(), kName,
         [](const std::vector<uint8_t>& b) {
-            DecodeResult<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
-            if (r.ok())
-                if (std::string bad = FirstBadAmount(r.value); !bad.empty())
-                    return DecodeResult<SaveObjectCoin>::Malformed(bad);
+            Result<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
+            if (r)
+                if (std::string bad = FirstBadAmount(*r); !bad.empty())
+                    return Result<SaveObjectCoin>(MakeError(bad, ErrorKind::Malformed));
             return r;
         },
         "coin file", "the coin catalogue starts from the coin definitions");
 }
 
-void SavingCoinsData::DeleteObject() { savefile::Delete(FilePath()); }
+void SavingCoinsData::DeleteObject() { savefile::Delete(Saves(), kName); }

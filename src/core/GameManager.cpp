@@ -54,6 +54,7 @@ void GameManager::ResetClassState() {
     BoosterManager::ResetClassState();
     PrestigeManager::CurrentLevel = 0;
     keepStoreAtNextLoad_ = false;
+    saveAtNextLoad_ = false;
 }
 
 GameManager* GameManager::Controller() {
@@ -86,6 +87,8 @@ void GameManager::Awake() {
     // 3. The coin catalogue, once per process.
     if (!CoinsManager::AllCoins) {
         if (p.settings->HasKey("SilverWorth")) {
+            // The migrated coin file and the end of the old layout are saved as one.
+            SaveBatch batch(p.saves);
             DetectOldGameData();
             if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
         } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {
@@ -95,7 +98,8 @@ void GameManager::Awake() {
     // 4.-6. Settings, then the rating countdown.
     GetAllVars();
     GetAmmountForRatingUI();
-    StartsRequiered = StartsRequiered - 1;
+    // The countdown stops at the lowest count rather than wrapping to the highest.
+    if (StartsRequiered > INT32_MIN) StartsRequiered = StartsRequiered - 1;
     // 7. Report the start-up (runs on by itself).
     postStartCount();
     // 8. The level's look.
@@ -128,9 +132,10 @@ void GameManager::SaveAfterSceneUnload(bool unloaded) {
         coinsBeforeUnload_ = Coins;
         return;
     }
-    const bool keep = keepStoreAtNextLoad_;
+    const bool keep = keepStoreAtNextLoad_, save = saveAtNextLoad_;
     keepStoreAtNextLoad_ = false;
-    if (keep || Coins == coinsBeforeUnload_ || Controller() != this) return;
+    saveAtNextLoad_ = false;
+    if (keep || (!save && Coins == coinsBeforeUnload_) || Controller() != this) return;
     SaveAllVars();
 }
 

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
+#include "platform/SaveCommit.h"
 #include "platform/World.h"
 
 class Label;
@@ -160,7 +161,8 @@ public:
     void OpenPlayStorePage();
     void OpenYoutube();
     void OpenDiscord();
-    static void _ShowAndroidToastMessage(const std::string& message);
+    // The game's own name for it, leading underscore included.
+    static void _ShowAndroidToastMessage(const std::string& message);  // NOLINT(bugprone-reserved-identifier)
 
     // ---- usage counters ----
     void postStartCount();
@@ -169,6 +171,16 @@ public:
     // ---- old saves and reset ----
     void DetectOldGameData();
     void ResetAllGameData();
+
+    // ---- saving purchases ----
+    /// The staged save files before a purchase, for taking it back.
+    static SaveCommit::Staged StagedBeforePurchase();
+    /// Commits at once what a purchase changed (its save file and the settings, which
+    /// the caller saved first). When that fails the staged files go back to `before`
+    /// and false is returned: the caller takes the purchase back and calls
+    /// PurchaseTakenBack, which saves the state again and tells the player.
+    static bool CommitPurchase(const SaveCommit::Staged& before);
+    static void PurchaseTakenBack();
 
     // ---- coins ----
     void CoinExplosion(int32_t ammount);
@@ -192,6 +204,9 @@ public:
     /// The next scene load does not save the state first (prestige and the full reset,
     /// which leave the store as they made it).
     static void KeepStoreAsIsAtNextLoad() { keepStoreAtNextLoad_ = true; }
+    /// The next scene load saves the state first, whatever was credited (a return from
+    /// the background outside the main scene, whose load reloads the store).
+    static void SaveStateAtNextLoad() { saveAtNextLoad_ = true; }
 
     /// The controller found by the tag "GameController" (nullptr when none exists).
     static GameManager* Controller();
@@ -204,6 +219,7 @@ private:
     // old keys (and their marker "SilverWorth") stay, so a failed start loses nothing.
     bool oldSaveMoved_ = false;
     static inline bool keepStoreAtNextLoad_ = false;
+    static inline bool saveAtNextLoad_ = false;
     BigInteger coinsBeforeUnload_ = 0;
     void SaveAfterSceneUnload(bool unloaded);
 };

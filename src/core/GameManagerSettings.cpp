@@ -13,7 +13,10 @@ namespace settings_codec {
 BigInteger GetBig(SettingsStore& s, const std::string& key, const char* def) {
     std::string text = s.GetString(key, def);
     if (auto v = bigint::Parse(text)) return *v;
-    Log::Warning("Setting \"" + key + "\" holds \"" + text + "\", which is not a whole number; using " + def);
+    const size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+    s.KeepReplaced(key, digits > bigint::kMaxDigits && text.find_first_not_of("-0123456789") == std::string::npos
+                            ? "more than " + std::to_string(bigint::kMaxDigits) + " digits"
+                            : std::string("not a whole number"));
     return *bigint::Parse(def);
 }
 
@@ -25,7 +28,7 @@ bool GetBool(SettingsStore& s, const std::string& key, const char* def) {
     for (char c : text) lower.push_back(char(std::tolower(static_cast<unsigned char>(c))));
     if (lower == "true") return true;
     if (lower == "false") return false;
-    Log::Warning("Setting \"" + key + "\" holds \"" + text + "\", which is neither True nor False; using " + def);
+    s.KeepReplaced(key, "neither True nor False");
     return std::string(def) == "True";
 }
 
@@ -35,15 +38,22 @@ int32_t GetIntText(SettingsStore& s, const std::string& key, const char* def) {
     std::string text = s.GetString(key, def);
     auto v = bigint::Parse(text);
     if (v && *v >= INT32_MIN && *v <= INT32_MAX) return v->convert_to<int32_t>();
-    Log::Warning("Setting \"" + key + "\" holds \"" + text + "\", which is not a 32-bit whole number; using " + def);
+    s.KeepReplaced(key, "not a 32-bit whole number");
     return int32_t(std::stol(def));
+}
+
+int32_t GetIntIn(SettingsStore& s, const std::string& key, int32_t def, int32_t lo, int32_t hi) {
+    const int32_t v = s.GetInt(key, def);
+    if (v >= lo && v <= hi) return v;
+    s.KeepReplaced(key, "outside " + std::to_string(lo) + " to " + std::to_string(hi));
+    return def;
 }
 
 DateTime GetDate(SettingsStore& s, const std::string& key, DateTime now) {
     if (!s.HasKey(key)) return now;
     std::string text = s.GetString(key, "");
-    if (auto d = DateTime::ParseRegionalText(text)) return *d;
-    Log::Warning("Setting \"" + key + "\" holds \"" + text + "\", a date in another format; using the current time");
+    if (auto d = DateTime::ParseStored(text)) return *d;
+    s.KeepReplaced(key, "not a date in a known format; using the current time");
     return now;
 }
 
@@ -90,7 +100,8 @@ void GameManager::GetAllVars() {
     BoosterManager::WCCashTimer = s.GetFloat("WCCashTimer", 0);
     BoosterManager::isBCash = GetBool(s, "isBCash", "False");
     BoosterManager::BCashTimer = s.GetFloat("BCashTimer", 0);
-    PrestigeManager::CurrentLevel = s.GetInt("CurrentLevel", 0);
+    // Only the three levels exist; the themes and the shop's panels are built for them.
+    PrestigeManager::CurrentLevel = GetIntIn(s, "CurrentLevel", 0, 0, 2);
 }
 
 void GameManager::SaveAllVars() {
@@ -118,7 +129,7 @@ void GameManager::SaveAllVars() {
     SetBig(s, "TubeSixPrice", TubeSixPrice);
     SetBig(s, "TubeSevenPrice", TubeSevenPrice);
     SetBig(s, "CoinsAmmount", CoinsAmmount);
-    s.SetString("OffDate", NewDate.ToRegionalText());
+    s.SetString("OffDate", NewDate.ToIso8601());
     SetBool(s, "WasOFF", WasOffline);
     s.SetInt("HoursForCollection", HoursForCollection);
     s.SetFloat("TimeLeftOnWCMayhem", TimeLeftOnWCMayhem);

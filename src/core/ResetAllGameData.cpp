@@ -5,9 +5,12 @@
 #include "coins/SavingCoinsData.h"
 #include "core/GameManager.h"
 #include "idle/SavingMiniGames.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 
 void GameManager::ResetAllGameData() {
+    // The empty store, the deleted roster and the rebuilt coin file are saved as one.
+    SaveBatch batch(world().platform().saves);
     CoinsInQ = 0;
     if (SettingsStore* store = world().platform().settings) store->DeleteAll();
     SavingMiniGames::DeleteObject();

@@ -35,9 +35,18 @@ void IdleManager::Awake() {
 void IdleManager::Start() {
     World& w = world();
     w.OnSceneLoaded(this, [this](const std::string& scene) { OnLevelFinishedLoading(scene, 0); });
-    // A scene that brings its own instance creates a duplicate; the older one goes.
+    // A scene that brings its own instance creates a duplicate; the older one goes. The
+    // newcomer carries on with its timers, so production follows game time only: a scene
+    // change must not start a fresh second (a free fill at every entry of the main scene).
     auto all = w.FindGameObjectsWithTag("Idle");
-    if (all.size() >= 2) w.Destroy(all.front());
+    if (all.size() >= 2) {
+        if (auto* older = all.front()->GetComponent<IdleManager>(); older && older != this) {
+            SecondTimer = older->SecondTimer;
+            TimerForQ = older->TimerForQ;
+            older->enabled = false;  // it produces nothing more before it is removed
+        }
+        w.Destroy(all.front());
+    }
     w.DontDestroyOnLoad(gameObject());
     GameManager::QTime = 1;
 }

@@ -7,6 +7,7 @@
 #include "idle/MiniGameUpgrader.h"
 #include "idle/SavingMiniGames.h"
 #include "idle/ScrollViewHandler.h"
+#include "platform/SaveCommit.h"
 #include "shop/PrestigeManager.h"
 
 namespace {
@@ -84,6 +85,8 @@ std::string IdleSceneManager::UpgradeTarget(const std::string& code) {
 }
 
 void IdleSceneManager::BuyUpgrade() {
+    SaveBatch batch(world().platform().saves);
+    const SaveCommit::Staged stagedBefore = GameManager::StagedBeforePurchase();
     ScrollViewHandler::SaveScrollHeightForUpgrade();
     IdleManager* im = IdleManager::Find();
     // No balance test here: the button is only usable while the balance covers the price.
@@ -98,12 +101,14 @@ void IdleSceneManager::BuyUpgrade() {
         im->MiniGame[size_t(tile->PlaceOfMinigame)] = target;
     }
     if (im) {
-        if (!SavingMiniGames::SavedMiniGames(im->MiniGame)) {
+        // The roster and the lowered balance are saved together, at once.
+        im->SaveIdleVars();
+        if (!SavingMiniGames::SavedMiniGames(im->MiniGame) || !GameManager::CommitPurchase(stagedBefore)) {
             // The upgrade could not be kept: undo it and give the price back, rather than
             // charge for an upgrade the reload below would lose.
             if (replaced) im->MiniGame[size_t(tile->PlaceOfMinigame)] = before;
             GameManager::Coins += UpgradeMiniGamePrice;
-            Log::Error("The mini game upgrade was taken back: its file could not be written");
+            GameManager::PurchaseTakenBack();
         }
         im->LoadMiniGames();
     }

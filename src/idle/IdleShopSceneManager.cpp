@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "idle/IdleManager.h"
 #include "idle/SavingMiniGames.h"
+#include "platform/SaveCommit.h"
 #include "shop/PrestigeManager.h"
 
 void IdleShopSceneManager::Start() {
@@ -34,19 +35,21 @@ void IdleShopSceneManager::Buy(BigInteger& price, int growth, const char* kind) 
     IdleManager* im = idleManager.get();
     if (im && G::Coins >= price && G::MaxMiniGames > im->MiniGame.size()) {
         if (gm) gm->PlayAudioBuy();
+        SaveBatch batch(world().platform().saves);
+        const SaveCommit::Staged stagedBefore = G::StagedBeforePurchase();
         G::Coins -= price;
         price *= growth;
-        im->MiniGame.push_back(kind);
-        if (!SavingMiniGames::SavedMiniGames(im->MiniGame)) {
-            // The mini game could not be kept: take the purchase back rather than charge
-            // for something the next load would not have.
-            im->MiniGame.pop_back();
-            price /= growth;
-            G::Coins += price;
-            Log::Error("The mini game purchase was taken back: its file could not be written");
-            return;
-        }
+        im->MiniGame.emplace_back(kind);
+        // The roster and the balance and price are saved together, at once.
         im->SaveIdleVars();
+        if (SavingMiniGames::SavedMiniGames(im->MiniGame) && G::CommitPurchase(stagedBefore)) return;
+        // The mini game could not be kept: take the purchase back rather than charge
+        // for something the next load would not have.
+        im->MiniGame.pop_back();
+        price /= growth;
+        G::Coins += price;
+        G::PurchaseTakenBack();
+        return;
     } else if (gm) {
         gm->PlayAudioCantBuy();
     }

@@ -3,16 +3,21 @@
 #include "platform/SaveFile.h"
 #include "platform/World.h"
 
-std::string SavingMiniGames::FilePath() { return World::Current().platform().dataDir + "/minigames.tvd"; }
+namespace {
+constexpr const char* kName = "minigames.tvd";
+SaveCommit& Saves() { return *World::Current().platform().saves; }
+}  // namespace
+
+std::string SavingMiniGames::FilePath() { return World::Current().platform().dataDir + "/" + kName; }
 
 bool SavingMiniGames::SavedMiniGames(const std::vector<std::string>& Liste) {
-    return savefile::Write(FilePath(), EncodeSaveObject(SaveObject{Liste}), "mini game file");
+    return savefile::Write(Saves(), kName, EncodeSaveObject(SaveObject{Liste}), "mini game file").ok();
 }
 
 std::optional<SaveObject> SavingMiniGames::LoadMiniGames() {
     return savefile::Load<SaveObject>(
-        FilePath(), [](const std::vector<uint8_t>& b) { return DecodeSaveObject(b); }, "mini game file",
+        Saves(), kName, [](const std::vector<uint8_t>& b) { return DecodeSaveObject(b); }, "mini game file",
         "starting with no mini games");
 }
 
-void SavingMiniGames::DeleteObject() { savefile::Delete(FilePath()); }
+void SavingMiniGames::DeleteObject() { savefile::Delete(Saves(), kName); }

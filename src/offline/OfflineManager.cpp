@@ -11,6 +11,7 @@
 #include "core/SettingsCodec.h"
 #include "idle/IdleManager.h"
 #include "idle/SavingMiniGames.h"
+#include "platform/Regional.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
@@ -113,8 +114,18 @@ void OfflineManager::OnApplicationPause(bool paused) {
     }
     if (!gm) return;
     gm->GetAllVars();
-    if (!GameManager::WasOffline) return;
-    if (w.ActiveSceneName() != "GamePlay") gm->GotoGame();
+    if (!GameManager::WasOffline) {
+        // The absence was not paid for (Bronze still worth 1): an ad that caused it has
+        // served all the same, and must not cost the next absence its pay.
+        GameManager::WasOfflineWithAd = false;
+        return;
+    }
+    if (w.ActiveSceneName() != "GamePlay") {
+        // Coins credited between this return and the main scene's load would be loaded
+        // away by its start-up: the load saves them first.
+        GameManager::SaveStateAtNextLoad();
+        gm->GotoGame();
+    }
     DoOfflineThings();
 }
 
@@ -132,10 +143,9 @@ bool OfflineManager::CalculateOfflineCash() {
     const DateTime now = world().platform().clock->Now();
     double hours = (now - GameManager::OldDate).TotalHours();
     const float hourly = NarrowToFloat(bigint::ToDouble(CoinsManager::CreateOfflineCash()));
-    char buf[64];
-    // Two decimals with halves rounded away from zero (450 s away reads 0.13h, not 0.12h).
-    std::snprintf(buf, sizeof buf, "%.2f", std::round(hours * 100.0) / 100.0);
-    if (Label* l = TextOfflineTime.get()) l->text = std::string(buf) + "h";
+    // Two decimals with halves rounded away from zero (450 s away reads 0.13h, not 0.12h),
+    // with the player's decimal separator.
+    if (Label* l = TextOfflineTime.get()) l->text = regional::Fixed(std::round(hours * 100.0) / 100.0, 2) + "h";
     if (Label* l = TextTimeofCollection.get()) l->text = std::to_string(GameManager::HoursForCollection) + "h";
     if (hours > GameManager::HoursForCollection) hours = GameManager::HoursForCollection;
     std::optional<std::string> amount = AmountText(hours, hourly);

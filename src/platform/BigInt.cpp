@@ -15,7 +15,7 @@ std::optional<BigInteger> Parse(std::string_view text) {
         negative = true;
         i = 1;
     }
-    if (i >= text.size()) return std::nullopt;
+    if (i >= text.size() || text.size() - i > kMaxDigits) return std::nullopt;
     for (size_t k = i; k < text.size(); ++k)
         if (text[k] < '0' || text[k] > '9') return std::nullopt;
     // Build from chunks of 18 digits: far faster than digit by digit on long values.

@@ -14,7 +14,12 @@ namespace bigint {
 /// Decimal text: digits without grouping or leading zeros, "-" in front of negatives.
 std::string ToText(const BigInteger& v);
 
-/// Parses the decimal text form; nullopt on anything else (empty, spaces, "+", letters).
+/// The longest amount the game reads, in digits. Real amounts stay far below; a longer
+/// text is damage (its conversions would take seconds a frame).
+inline constexpr size_t kMaxDigits = 10000;
+
+/// Parses the decimal text form; nullopt on anything else (empty, spaces, "+", letters,
+/// more than kMaxDigits digits).
 std::optional<BigInteger> Parse(std::string_view text);
 
 /// Nearest double; values beyond the range become +/- infinity.

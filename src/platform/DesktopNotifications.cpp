@@ -1,5 +1,8 @@
 #include "platform/DesktopNotifications.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -27,10 +30,9 @@ DateTime DesktopNotifications::Now() const {
 void DesktopNotifications::Load() {
     const std::string path = FilePath();
     if (!std::filesystem::exists(path)) return;
-    std::string error;
-    auto bytes = ReadWholeFile(path, &error);
+    auto bytes = ReadWholeFile(path);
     if (!bytes) {
-        Log::Warning("Cannot read " + path + ": " + error);
+        Log::Warning("Cannot read " + path + ": " + bytes.error().message);
         return;
     }
     json j = json::parse(bytes->begin(), bytes->end(), nullptr, false);
@@ -39,10 +41,21 @@ void DesktopNotifications::Load() {
     bool ok = j.is_object() && j.contains("notifications") && j["notifications"].is_array();
     // A field of the wrong type makes the reader throw: such a file is damaged like any other.
     try {
-        if (ok) nextId = j.value("nextId", 1);
+        // Ids are positive 32-bit numbers; anything else (a fraction, 1e20) is damage, not
+        // something to convert.
+        auto isId = [](const json& v) {
+            return v.is_number_integer() && v.get<int64_t>() >= 1 && v.get<int64_t>() <= INT32_MAX;
+        };
+        if (ok && j.contains("nextId")) {
+            if (isId(j["nextId"]))
+                nextId = j["nextId"].get<int>();
+            else
+                ok = false;
+        }
         for (const json& e : ok ? j["notifications"] : json::array()) {
-            if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("fireTicks") ||
-                !e["fireTicks"].is_number_integer()) {
+            if (!e.is_object() || !e.contains("id") || !isId(e["id"]) || !e.contains("fireTicks") ||
+                !e["fireTicks"].is_number_integer() ||
+                (e["fireTicks"].is_number_unsigned() && e["fireTicks"].get<uint64_t>() > uint64_t(INT64_MAX))) {
                 ok = false;
                 break;
             }
@@ -68,9 +81,22 @@ void DesktopNotifications::Load() {
         return;
     }
     entries_ = std::move(loaded);
-    nextId_ = nextId;
-    for (auto& e : entries_)
-        if (e.id >= nextId_) nextId_ = e.id + 1;
+    int64_t next = nextId;
+    for (auto& e : entries_) next = std::max<int64_t>(next, int64_t(e.id) + 1);
+    nextId_ = next <= INT32_MAX ? int(next) : NextFreeId();
+}
+
+int DesktopNotifications::NextFreeId() const {
+    int id = 1;
+    std::vector<int> used;
+    for (const Entry& e : entries_) used.push_back(e.id);
+    std::sort(used.begin(), used.end());
+    for (int u : used)
+        if (u == id)
+            ++id;
+        else if (u > id)
+            break;
+    return id;
 }
 
 void DesktopNotifications::Save() const {
@@ -86,9 +112,9 @@ void DesktopNotifications::Save() const {
                         {"fire", e.notification.FireTime.ToIso8601()},
                         {"shown", e.shown}});
     std::string text = json{{"nextId", nextId_}, {"notifications", list}}.dump(2) + "\n";
-    std::string error;
-    if (!WriteFileAtomically(FilePath(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &error))
-        Log::Warning("Cannot write " + FilePath() + ": " + error);
+    if (Status written = WriteFileAtomically(FilePath(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        !written)
+        Log::Warning("Cannot write " + FilePath() + ": " + written.error().message);
 }
 
 void DesktopNotifications::RegisterChannel(const NotificationChannel& c) {
@@ -98,7 +124,9 @@ void DesktopNotifications::RegisterChannel(const NotificationChannel& c) {
 
 int DesktopNotifications::SendNotification(const Notification& n, const std::string& channelId) {
     Entry e;
-    e.id = nextId_++;
+    e.id = nextId_;
+    // After the highest id the count starts again at the lowest id not in use.
+    nextId_ = nextId_ < INT32_MAX ? nextId_ + 1 : NextFreeId();
     e.channel = channelId;
     e.notification = n;
     entries_.push_back(e);

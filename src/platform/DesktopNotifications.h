@@ -41,6 +41,8 @@ private:
     void Load();
     void Save() const;
     DateTime Now() const;
+    /// The lowest id no scheduled notification uses (the count wraps there after the highest).
+    int NextFreeId() const;
 
     std::string dataDir_;
     std::function<DateTime()> now_;

@@ -2,8 +2,10 @@
 // Reading and writing one of the game's save files. Both files follow the same rules:
 // a missing file is normal and logged ("Save file not foud in" + path); a valid stream
 // whose root is another class counts as missing, silently; a file that cannot be read or
-// decoded is moved aside (never overwritten) and logged as an error; writes replace the
-// file atomically.
+// decoded, or anything at the path that is not a regular file (a FIFO, a folder), is
+// moved aside (never overwritten) and logged as an error. Writes and deletions go through
+// the data folder's commit (SaveCommit), so they land together with the settings; reads
+// see what is staged there.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,25 +14,42 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
-#include "platform/nrbf/DecodeResult.h"
+#include "platform/Result.h"
+#include "platform/SaveCommit.h"
 
 namespace savefile {
 
 /// `what` names the file in log lines ("coin file"); `fallback` says what the game
 /// does instead ("the coin catalogue starts from the coin definitions").
 template <class T, class Decode>
-std::optional<T> Load(const std::string& path, Decode decode, const std::string& what, const std::string& fallback) {
+std::optional<T> Load(const SaveCommit& saves, const std::string& name, Decode decode, const std::string& what,
+                      const std::string& fallback) {
+    const std::string path = saves.PathOf(name);
+    if (const std::optional<std::vector<uint8_t>>* staged = saves.StagedVersion(name)) {
+        if (!*staged) {
+            Log::Info("Save file not foud in" + path);
+            return std::nullopt;
+        }
+        Result<T> decoded = decode(**staged);
+        if (decoded) return std::move(*decoded);
+        return std::nullopt;
+    }
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const auto type = std::filesystem::symlink_status(path, ec).type();
+    if (type == std::filesystem::file_type::not_found) {
         Log::Info("Save file not foud in" + path);
         return std::nullopt;
     }
     std::string why;
-    if (auto bytes = ReadWholeFile(path, &why)) {
-        DecodeResult<T> decoded = decode(*bytes);
-        if (decoded.status == DecodeStatus::Ok) return std::move(decoded.value);
-        if (decoded.status == DecodeStatus::WrongRootClass) return std::nullopt;
-        why = decoded.error;
+    if (IsPresentButNotRegular(path) && type != std::filesystem::file_type::symlink) {
+        why = path + " is not a regular file";
+    } else if (Result<std::vector<uint8_t>> bytes = ReadWholeFile(path)) {
+        Result<T> decoded = decode(*bytes);
+        if (decoded) return std::move(*decoded);
+        if (decoded.error().kind == ErrorKind::WrongKind) return std::nullopt;
+        why = decoded.error().message;
+    } else {
+        why = bytes.error().message;
     }
     // A fresh file will be written here soon, so the unusable one moves out of the way.
     auto aside = MoveAside(path, why);
@@ -39,16 +58,14 @@ std::optional<T> Load(const std::string& path, Decode decode, const std::string&
     return std::nullopt;
 }
 
-inline bool Write(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& what) {
-    std::string error;
-    if (WriteFileAtomically(path, bytes, &error)) return true;
-    Log::Error("Could not write the " + what + " " + path + ": " + error);
-    return false;
+/// Stages the new content; outside a frame it is committed at once. An error (with one
+/// line in the log) when that commit failed; the old file then stays as it was.
+inline Status Write(SaveCommit& saves, const std::string& name, std::vector<uint8_t> bytes, const std::string& what) {
+    Status done = saves.Write(name, std::move(bytes));
+    if (!done) Log::Error("Could not write the " + what + " " + saves.PathOf(name) + ": " + done.error().message);
+    return done;
 }
 
-inline void Delete(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
+inline void Delete(SaveCommit& saves, const std::string& name) { (void)saves.Remove(name); }
 
 }  // namespace savefile

@@ -7,6 +7,7 @@
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
@@ -18,6 +19,12 @@ constexpr float kDragThreshold = 24.0f;  // canvas units before a press becomes 
 
 World::World(Platform platform) : platform_(std::move(platform)), tweens_(std::make_unique<Tweens>()) {
     g_current = this;
+    if (!platform_.saves) {
+        // Before anything reads a save: an interrupted save is finished or discarded.
+        ownSaves_ = std::make_unique<SaveCommit>(platform_.dataDir, platform_.settings);
+        ownSaves_->Recover();
+        platform_.saves = ownSaves_.get();
+    }
 }
 
 World::~World() {
@@ -25,7 +32,9 @@ World::~World() {
     // go first, so what the scene holds is credited before the long-lived objects (the
     // controller, which saves at this point) are removed.
     shuttingDown_ = true;
-    for (auto& r : routines_) r.handle.destroy();
+    // Routines removed earlier leave empty entries until the next routine pass.
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
     routines_.clear();
     // By index: a removal hook may still create objects, which the next round removes.
     for (int round = 0; round < 4; ++round) {
@@ -170,7 +179,10 @@ void World::RegisterScene(SceneDef def) { scenes_.push_back(std::move(def)); }
 
 void World::LoadScene(int buildIndex) { pendingScene_ = buildIndex; }
 
-void World::LoadSceneNow(int buildIndex) { DoSceneLoad(buildIndex); }
+void World::LoadSceneNow(int buildIndex) {
+    SaveBatch batch(platform_.saves);  // what the start-up saves lands as one
+    DoSceneLoad(buildIndex);
+}
 
 void World::OnSceneLoaded(Component* owner, std::function<void(const std::string&)> handler) {
     sceneHandlers_.push_back({owner, std::move(handler)});
@@ -216,21 +228,33 @@ void World::DoSceneLoad(int index) {
 // ---------------------------------------------------------------- frame
 
 void World::Step(float dt) {
+    // Everything a frame saves is committed together at its end (when the batch closes).
+    SaveBatch batch(platform_.saves);
     if (suspended_) {
         StepSuspended(dt);
         return;
     }
     dt_ = dt;
-    time_ += dt;
     ++frame_;
     RunStarts();
     backThisFrame_ = false;
-    ProcessInput();
+    ProcessInput(false);
     backThisFrame_ = backHeld_ || backOneFrame_;
     backOneFrame_ = false;
 
+    // While the app is away only what runs under an ad runs, and the frame that sends it
+    // away (a minimise, an ad) ends where the going-away handlers saved: anything it still
+    // moved or credited would live only in memory, and the return loads the store over it.
+    // Coins in flight wait for the return.
+    if (paused_) {
+        UpdateComponents(dt, true);
+        return EndFrameAway();
+    }
+    time_ += dt;
     UpdateComponents(dt, false);
+    if (paused_) return EndFrameAway();
     RunRoutines(dt);
+    if (paused_) return EndFrameAway();
     tweens_->Step(dt);
     StepBodies(dt);
     if (platform_.audio) platform_.audio->Tick(dt);
@@ -244,6 +268,9 @@ void World::Step(float dt) {
         // picture shows its labels filled in and its layout for the level.
         RunStarts();
     }
+}
+
+void World::EndFrameAway() {
     if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
@@ -254,6 +281,7 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
         GameObject* o = objects_[i].get();
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
+            if (!suspendedOnly && paused_) return;  // went away mid-pass
             Component* c = o->components_[k].get();
             if (c->started_ && c->enabled && !c->removed_ && (!suspendedOnly || c->RunsWhileSuspended())) c->Update(dt);
         }
@@ -263,11 +291,10 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
 void World::StepSuspended(float dt) {
     ++frame_;
     dt_ = dt;
-    ProcessInput();
+    ProcessInput(true);
     UpdateComponents(dt, true);
     if (platform_.http) platform_.http->Poll();
     ProcessDestroys();
-    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
 void World::RunStarts() {
@@ -302,7 +329,7 @@ void World::SendApplicationPause(bool paused) {
             if (c->awoken_ && c->enabled && !c->removed_) c->OnApplicationPause(paused);
         }
     }
-    if (paused && platform_.settings) platform_.settings->Commit();
+    if (paused && platform_.saves) (void)platform_.saves->Commit();
 }
 
 // ---------------------------------------------------------------- routines
@@ -323,6 +350,7 @@ void World::RunRoutines(float dt) {
     using Wait = Routine::promise_type::Wait;
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
+        if (paused_) break;  // went away: the rest wait for the return
         RoutineEntry& r = routines_[i];
         if (!r.handle) continue;
         auto obj = r.ownerObj.lock();
@@ -461,10 +489,21 @@ void World::ReleaseObject(GameObject* obj, bool click) {
     }
 }
 
-void World::ProcessInput() {
+void World::ProcessInput(bool suspendedFrame) {
     auto events = std::move(input_);
     input_.clear();
     for (auto& e : events) {
+        // While the app is away the game gets no presses (under an ad only the suspended
+        // frame's own controls do): a finger still down lets go without a click.
+        if (paused_ && !suspendedFrame && e.kind != InputEvent::Kind::Pause && e.kind != InputEvent::Kind::Resume) {
+            if (e.kind == InputEvent::Kind::PointerUp) {
+                if (auto p = pressed_.lock()) ReleaseObject(p.get(), false);
+                pressed_.reset();
+                dragging_ = false;
+                dragScroll_.reset();
+            }
+            continue;
+        }
         switch (e.kind) {
             case InputEvent::Kind::BackDown:
                 backHeld_ = true;
@@ -588,7 +627,7 @@ void World::BuildDrawList(DrawList& out) {
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         if (o->isUI) {
             if (!o->Parent() || !o->Parent()->isUI)
-                if (auto* cv = o->GetComponent<Canvas>()) canvases.push_back({cv, o.get()});
+                if (auto* cv = o->GetComponent<Canvas>()) canvases.emplace_back(cv, o.get());
             continue;
         }
         for (auto& c : o->components_)
@@ -660,7 +699,7 @@ GameObject* World::HitTest(Vec2 p) const {
     std::vector<std::pair<Canvas*, GameObject*>> canvases;
     for (auto& o : objects_)
         if (!o->destroyed_ && o->isUI && (!o->Parent() || !o->Parent()->isUI) && o->ActiveInHierarchy())
-            if (auto* cv = o->GetComponent<Canvas>()) canvases.push_back({cv, o.get()});
+            if (auto* cv = o->GetComponent<Canvas>()) canvases.emplace_back(cv, o.get());
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first->sortOrder > b.first->sortOrder; });
     for (auto& [cv, root] : canvases) {

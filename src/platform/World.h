@@ -4,8 +4,10 @@
 //
 // Frame order (Step): Start of new components; queued input and app-state events;
 // Update of every live component in creation order; routines; tweens; bodies; deferred
-// destroys; a pending scene load; the settings store commit. Drawing (BuildDrawList) is
-// separate and never changes state.
+// destroys; a pending scene load; the settings store commit. While the app is in the
+// background a frame only takes app-state events (and runs what runs under an ad), and a
+// frame in which the app goes away stops right there: the rest waits for the return.
+// Drawing (BuildDrawList) is separate and never changes state.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,6 +128,8 @@ public:
     // Direct pointer delivery to one object (the headless driver's press/release/click).
     void PressObject(GameObject* obj);
     void ReleaseObject(GameObject* obj, bool click);
+    /// Where the pointer was last seen (canvas units).
+    Vec2 PointerPosition() const { return lastPos_; }
 
     // --- drawing ---
     void BuildDrawList(DrawList& out);
@@ -156,8 +160,10 @@ private:
     void RunPendingAwakes();
     void RunStarts();
     void StepSuspended(float dt);
+    void EndFrameAway();
     void UpdateComponents(float dt, bool suspendedOnly);
-    void ProcessInput();
+    /// Suspended frames (an ad over the game) take presses for their own controls.
+    void ProcessInput(bool suspendedFrame);
     void RunRoutines(float dt);
     void StepBodies(float dt);
     void ProcessDestroys();
@@ -169,6 +175,7 @@ private:
     void ScrollBy(GameObject* target, float dy);
     bool PressKeptWhileMoving() const;
 
+    std::unique_ptr<SaveCommit> ownSaves_;
     Platform platform_;
     std::vector<std::shared_ptr<GameObject>> objects_;
     uint64_t nextSerial_ = 1;

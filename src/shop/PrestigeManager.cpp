@@ -7,10 +7,20 @@
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
 #include "idle/SavingMiniGames.h"
+#include "platform/Log.h"
+#include "platform/SaveCommit.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
 void PrestigeManager::PrestigeGameToNextLevel() {
+    // Level 2 is the last: there is no further step (and no wrap past the highest count).
+    if (CurrentLevel >= 2) {
+        Log::Warning("Prestige asked for at level " + std::to_string(CurrentLevel) + ", the last level; nothing done");
+        return;
+    }
+    // The wiped store, the new level, the deleted roster and the rebuilt, scaled coin
+    // file are saved as one, at the end of this batch (or of the frame holding it).
+    SaveBatch batch(World::Current().platform().saves);
     CurrentLevel = CurrentLevel + 1;
     const int32_t newLevel = CurrentLevel;
     DeleteOldData();

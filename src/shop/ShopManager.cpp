@@ -3,6 +3,7 @@
 #include "coins/CoinsManager.h"
 #include "core/GameManager.h"
 #include "core/NumberFormat.h"
+#include "platform/SaveCommit.h"
 #include "shop/PrestigeManager.h"
 
 namespace {
@@ -87,21 +88,39 @@ void ShopManager::BuyNewUpgradeInShop(const std::string& coin, bool type, int mu
         PlayCantBuy();
         return;
     }
-    if (type && G::Coins >= e->UpgradeWorth) {
-        PlayBuy();
-        G::Coins -= e->UpgradeWorth;
-        e->Worth += e->BaseWorth;
-        e->UpgradeWorth = BigIntegerMultiplikator(e->UpgradeWorth, mult1, mult2);
-    } else if (!type && G::Coins >= e->UpgradeChance && e->Chance < 100) {
-        PlayBuy();
-        G::Coins -= e->UpgradeChance;
-        e->Chance += 2;
-        e->UpgradeChance = BigIntegerMultiplikator(e->UpgradeChance, mult1, mult2);
-    } else {
+    const bool worth = type && G::Coins >= e->UpgradeWorth;
+    const bool chance = !type && G::Coins >= e->UpgradeChance && e->Chance < 100;
+    if (!worth && !chance) {
         PlayCantBuy();
         return;
     }
-    if (auto* cm = CoinsManager::OnController()) cm->SaveAllCoinData();
+    SaveBatch batch(world().platform().saves);
+    const SaveCommit::Staged stagedBefore = G::StagedBeforePurchase();
+    const CoinBaseRuntime entryBefore = *e;
+    const BigInteger coinsBefore = G::Coins;
+    PlayBuy();
+    if (worth) {
+        G::Coins -= e->UpgradeWorth;
+        e->Worth += e->BaseWorth;
+        e->UpgradeWorth = BigIntegerMultiplikator(e->UpgradeWorth, mult1, mult2);
+    } else {
+        G::Coins -= e->UpgradeChance;
+        e->Chance += 2;
+        e->UpgradeChance = BigIntegerMultiplikator(e->UpgradeChance, mult1, mult2);
+    }
+    // The coin file and the lowered balance are saved together, at once: a file saved
+    // without the balance would hand out the upgrade for free after a crash.
+    if (auto* gm = G::ByName()) gm->SaveAllVars();
+    CoinsManager* cm = CoinsManager::OnController();
+    if (cm) cm->SaveAllCoinData();
+    // The built-in stand-in catalogue is never written; the balance goes with the frame.
+    if (!cm || CoinsManager::UsingStandInCatalogue()) return;
+    if (CoinsManager::LastSaveSucceeded() && G::CommitPurchase(stagedBefore)) return;
+    // Not saved (a full disk): the player keeps the coins and the catalogue its entry.
+    G::Coins = coinsBefore;
+    *e = entryBefore;
+    if (cm) cm->ConvertToSaveData();
+    G::PurchaseTakenBack();
 }
 
 void ShopManager::RefreshLabels() {

@@ -11,6 +11,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Math.h"
 #include "platform/Render.h"
+#include "platform/Result.h"
 #include "platform/sdl/DrawListRenderer.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
@@ -18,6 +19,11 @@ class World;
 
 struct SdlOptions {
     int width = 450, height = 800;
+    // Where the window opens (the last run's place); centred by default.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool fullscreen = false;
+    /// Rasterised sprites are kept here across runs (empty: not kept).
+    std::string spriteCacheDir;
     std::string assetsDir;
     /// SDL's "dummy" video driver and no sound device: headless screenshots in CI
     /// without a display.
@@ -33,7 +39,7 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     /// Opens the window and renderer. Sound problems never fail it (see Audio()).
-    bool Init(const SdlOptions& options, std::string* error);
+    Status Init(const SdlOptions& options);
     void Shutdown();
     bool Initialised() const { return renderer_ != nullptr; }
 
@@ -45,6 +51,17 @@ public:
     void PumpEvents(World& world, bool& quit);
     /// True while the app is in the background or minimised, as last told to the world.
     bool Paused() const { return paused_; }
+    /// True once a frame has been presented; window events before it are ignored.
+    bool Presented() const { return presented_; }
+
+    // Scripted input through SDL's own event queue, handled by PumpEvents like a player's:
+    // a left mouse button at a canvas position, a window event (a minimise, a restore),
+    // the back key. False when SDL refused the event.
+    bool PushMouseButton(Vec2 canvas, bool down);
+    bool PushWindowEvent(Uint8 event);
+    bool PushBackKey(bool down);
+    /// Window position (points) of a canvas position.
+    Vec2 CanvasToWindow(Vec2 canvas) const;
 
     void Render(const DrawList& list);
     /// Draws the list at width x height and writes it as a PNG.
@@ -54,6 +71,11 @@ public:
     IAudioDevice& Audio();
     void OpenURL(const std::string& url);
     void SetTitle(const std::string& title);
+    /// F11 and Alt+Enter: the window fills the screen, or comes back.
+    void ToggleFullscreen();
+    bool Fullscreen() const;
+    /// The window's place and size when not full screen, to open there next time.
+    SDL_Rect WindowedGeometry() const;
 
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* Renderer() const { return renderer_; }
@@ -74,6 +96,8 @@ private:
     std::unique_ptr<SdlAudioDevice> audio_;
     SilentAudioDevice silentBeforeInit_;
     bool paused_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
+    bool presented_ = false;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

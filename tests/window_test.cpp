@@ -1,0 +1,253 @@
+// The game in its real window, as a player gets it: an X server of its own (Xvfb), SDL's
+// default renderer (OpenGL on Mesa), and scripts whose presses travel through SDL's event
+// queue as mouse buttons and whose trips to the background are the window events of a
+// minimise and a restore. A windowed script must give the figures the headless one gives.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DriverRun.h"
+#include "TestWorld.h"
+#include "platform/Result.h"
+#include "platform/SettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An Xvfb on a display number it picks itself (-displayfd), so parallel tests never meet.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() { Stop(); }
+    Status Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return MakeError("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) return MakeError("fork failed");
+        if (pid_ == 0) {
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        if (number.empty()) {
+            Stop();
+            return MakeError("Xvfb did not start (install it with scripts/install-deps.sh --with-tests)");
+        }
+        display_ = ":" + number;
+        return {};
+    }
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        }
+        pid_ = -1;
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::vector<nlohmann::json> Dumps(const std::string& out) {
+    std::vector<nlohmann::json> v;
+    std::istringstream ss(out);
+    for (std::string line; std::getline(ss, line);)
+        if (!line.empty() && line[0] == '{') v.push_back(nlohmann::json::parse(line));
+    return v;
+}
+
+long Number(const nlohmann::json& j, const char* field) { return std::stol(j[field].get<std::string>()); }
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Status started = x_.Start();
+        ASSERT_TRUE(started.ok()) << (started ? "" : started.error().message);
+    }
+    std::string Dir(const std::string& sub) { return tw.dataDir() + "/" + sub; }
+    // The script in the window; the run must have used the renderer a player gets.
+    DriverResult InWindow(const std::string& dir, const std::string& script, const std::string& extra = "") {
+        DriverResult r = RunWindowed(x_.Display(), dir, script, "--seed 5 " + extra);
+        EXPECT_NE(r.err.find("video driver x11, renderer opengl"), std::string::npos) << r.err;
+        return r;
+    }
+    DriverResult Headless(const std::string& dir, const std::string& script, const std::string& extra = "") {
+        return RunDriver(dir, script, "--seed 5 " + extra);
+    }
+    void Seed(const std::string& dir, const std::string& coins) {
+        fs::create_directories(dir);
+        SettingsStore s;
+        ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
+        s.SetString("Coins", coins);
+        // Every main-scene load counts the rating prompt down; a prompt would cover the
+        // buttons on screen in the long runs.
+        s.SetInt("StartsRequiered", 100000);
+        ASSERT_TRUE(s.Commit());
+    }
+    // A game with "Bronze" worth 2 and one "MiniGame1" (2 coins a second).
+    void Prepare(const std::string& dir) {
+        Seed(dir, "1000000");
+        auto r = Headless(dir,
+                          "click GotoShop\nframes 2\nclick CallUpgrade.0\nclick LeaveShop\nframes 2\n"
+                          "click GotoIdle\nframes 2\nclick OpenIdleShop\nframes 2\nclick BuyMiniGameOne\n"
+                          "click LeaveShopIdle\nframes 2\nclick LeaveIdle\nframes 2\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto j = r.Last();
+        ASSERT_EQ(j["scene"], "GamePlay");
+        ASSERT_EQ(j["MiniGame"], nlohmann::json({"MiniGame1"}));
+        ASSERT_EQ(j["AllCoins"].back()["Worth"], "2");
+    }
+
+    TestWorld tw{false};  // only for its temporary folder
+    VirtualDisplay x_;
+};
+
+TEST_F(Window, AStartIsNotAnAbsence) {
+    // Opening the window shows and re-creates it before the first frame; none of that is
+    // going away: the fresh game keeps the moment of loading and schedules no reminder.
+    Prepare(Dir("w"));
+    auto r = InWindow(Dir("w"), "frames 30\ndump\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto j = r.Last();
+    EXPECT_EQ(j["NewDate"], "0001-01-01T00:00:00") << "the app never went to the background";
+    EXPECT_FALSE(j["WasOffline"].get<bool>());
+    EXPECT_EQ(j["notifications"].size(), 0u) << j["notifications"].dump();
+    EXPECT_EQ(r.err.find("scheduled for"), std::string::npos) << "a reminder was scheduled at start";
+    EXPECT_FALSE(j["offlineMenuShown"].get<bool>());
+
+    fs::create_directories(Dir("fresh"));
+    auto fresh = InWindow(Dir("fresh"), "frames 30\ndump\n");
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_NE(fresh.Last()["OldDate"].get<std::string>().substr(0, 4), "0001");
+}
+
+TEST_F(Window, TwoHoursAwayPayAsHeadless) {
+    Prepare(Dir("setup"));
+    // Away since two hours ago, then closed.
+    auto away = Headless(Dir("setup"), "clock -2\npause\n", "--frames 0");
+    ASSERT_EQ(away.exitCode, 0) << away.err;
+    fs::copy(Dir("setup"), Dir("w"), fs::copy_options::recursive);
+    fs::copy(Dir("setup"), Dir("h"), fs::copy_options::recursive);
+
+    const std::string script = "frames 2\ndump\nclick GiveMoney\nwait 4\ndump\n";
+    auto w = InWindow(Dir("w"), script);
+    auto h = Headless(Dir("h"), script);
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    auto wd = Dumps(w.out), hd = Dumps(h.out);
+    ASSERT_EQ(wd.size(), 3u);
+    ASSERT_EQ(hd.size(), 3u);
+    // Ten times Bronze's 2 times 2 a second is 40 an hour.
+    EXPECT_EQ(hd[0]["MoneytoAdd"], "80");
+    EXPECT_EQ(wd[0]["MoneytoAdd"], "80");
+    EXPECT_TRUE(wd[0]["offlineMenuShown"].get<bool>());
+    EXPECT_EQ(wd[0]["OldDate"], hd[0]["OldDate"]);
+    // Collected through the menu's button on screen, with the same burst of coins.
+    EXPECT_FALSE(wd[1]["offlineMenuShown"].get<bool>());
+    EXPECT_EQ(wd[1]["MoneytoAdd"], "0");
+    EXPECT_GE(Number(wd[1], "Coins"), Number(wd[0], "Coins") + 80);
+    EXPECT_EQ(wd[1]["Coins"], hd[1]["Coins"]);
+}
+
+// 200 taps on a fresh game ("Bronze" worth 1, one coin a tap), with trips to the
+// background (or ads) in between while the first coins are landing.
+std::string TapsWithTrips(const std::string& trip) {
+    std::string s;
+    for (int i = 1; i <= 200; ++i) {
+        s += "tap\n";
+        if (i >= 150 && i % 10 == 0 && i < 200) s += trip;
+    }
+    return s + "wait 5\ndump\n";
+}
+
+TEST_F(Window, TapsLandingWhileTheAppGoesAwayAreAllKept) {
+    const std::string script = TapsWithTrips("pause\nwait 0.5\nresume\n");
+    fs::create_directories(Dir("w"));
+    fs::create_directories(Dir("h"));
+    auto w = InWindow(Dir("w"), script);
+    auto h = Headless(Dir("h"), script);
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    EXPECT_EQ(w.Last()["live"]["coins"], 0);
+    EXPECT_EQ(w.Last()["Coins"], "200");
+    EXPECT_EQ(h.Last()["Coins"], "200");
+    // And what the window kept reached the store.
+    SettingsStore s;
+    ASSERT_TRUE(s.Open(Dir("w") + "/settings.sqlite3"));
+    EXPECT_EQ(s.GetString("Coins", ""), "200");
+}
+
+TEST_F(Window, TapsLandingWhileAnAdStartsAreAllKept) {
+    // The double-coins ad: taps after it are worth 2 each, in the window as headless.
+    std::string trip = "click SetBoosterMenu.true\nclick StartDoubleCoinAd\nwait 0.5\nad skip\nkey back\n";
+    std::string script = TapsWithTrips(trip);
+    fs::create_directories(Dir("w"));
+    fs::create_directories(Dir("h"));
+    auto w = InWindow(Dir("w"), script);
+    auto h = Headless(Dir("h"), script);
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    EXPECT_EQ(w.Last()["live"]["coins"], 0);
+    EXPECT_FALSE(w.Last()["boosterMenuShown"].get<bool>());
+    EXPECT_EQ(h.Last()["Coins"], "200");
+    EXPECT_EQ(w.Last()["Coins"], "200");
+}
+
+TEST_F(Window, SceneChangesDoNotMultiplyIdleProduction) {
+    Prepare(Dir("setup"));
+    fs::copy(Dir("setup"), Dir("still"), fs::copy_options::recursive);
+    fs::copy(Dir("setup"), Dir("trips"), fs::copy_options::recursive);
+    fs::copy(Dir("setup"), Dir("h"), fs::copy_options::recursive);
+    // 20 s of game time each: standing still, or 100 round trips to the shop (10 s of
+    // clicks at 0.05 s a frame) and 10 s more.
+    std::string trips;
+    for (int i = 0; i < 100; ++i) trips += "click GotoShop\nclick LeaveShop\n";
+    trips += "wait 10\ndump\n";
+    const std::string still = "wait 20\ndump\n";
+    auto first = Headless(Dir("setup"), "frames 0\n", "--frames 0");  // the balance to start from
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const long start = Number(first.Last(), "Coins");
+    // What the mini game made: credited, waiting in the queue, or on its way down.
+    auto produced = [start](const DriverResult& r) {
+        auto j = r.Last();
+        return Number(j, "Coins") - start + 2 * (Number(j, "CoinsInQ") + j["live"]["coins"].get<long>());
+    };
+    auto a = InWindow(Dir("still"), still, "--dt 0.05 --frames 0");
+    auto b = InWindow(Dir("trips"), trips, "--dt 0.05 --frames 0");
+    auto c = Headless(Dir("h"), trips, "--dt 0.05 --frames 0");
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    // A fill about every second, 2 coins each, worth 2 each.
+    EXPECT_GE(produced(a), 2 * 2 * 19);
+    EXPECT_LE(produced(a), 2 * 2 * 21);
+    EXPECT_EQ(produced(b), produced(a));
+    EXPECT_EQ(produced(c), produced(a));
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ public:
         int width = 0, height = 0;
         int bucket = 0;
         size_t bytes = 0;
-        bool opaque = false;  // every texel fully opaque: may be drawn without blending
+        bool opaque = false;                // every texel fully opaque: may be drawn without blending
         const std::string* path = nullptr;  // key in the path table (stable)
     };
 

@@ -157,7 +157,7 @@ protected:
 
     // The folder after running `script` from the seed without a kill.
     std::string RunThrough(const std::string& seed, const std::string& name, const std::string& script) {
-        const std::string dir = Dir(name);
+        std::string dir = Dir(name);
         Copy(seed, dir);
         if (!script.empty()) {
             RunResult r = Exec("", dir, script);
@@ -250,7 +250,7 @@ protected:
     // A played folder: every setting saved once, so an operation's own saves are all that
     // changes it.
     std::string Played(const std::string& coins, const std::string& setup) {
-        const std::string seed = Dir("seed");
+        std::string seed = Dir("seed");
         SeedSettings(seed, {{"Coins", coins}});
         RunResult r = Exec("", seed, "frames 2\nclick GotoShop\nframes 2\n" + setup + "click LeaveShop\nframes 2\n");
         EXPECT_TRUE(r.Ok()) << r.err;

@@ -117,7 +117,7 @@ TEST(SaveCommit, EveryFrameThatChangesASettingCommitsIt) {
 
 TEST(SaveCommit, StartUpFinishesARecordedSaveAndDiscardsAnUnrecordedOne) {
     TestWorld tw(false);
-    const std::string dir = tw.dataDir();
+    const std::string& dir = tw.dataDir();
     auto put = [&](const std::string& name, const std::string& text) { std::ofstream(dir + "/" + name) << text; };
     struct Case {
         const char* what;

@@ -1,5 +1,5 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <thread>
 
 #if defined(__linux__) || defined(__APPLE__) || defined(__unix__)
-#include <time.h>
+#include <ctime>
 #endif
 
 FramePacer::FramePacer(int targetFrameRate) {

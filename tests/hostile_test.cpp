@@ -449,6 +449,15 @@ TEST_F(HostileStores, GameStartsFromAReadOnlyStoreAndShowsAToast) {
         EXPECT_EQ(G::Coins, 777);
         EXPECT_FALSE(host.settings().Saving());
         host.settings().SetRetryInterval(std::chrono::milliseconds(0));
+        {
+            // Each frame tries the file again here; what failed was said once at start.
+            LogCapture log;
+            for (int i = 0; i < 20; ++i) {
+                host.settings().SetString("Coins", "777");
+                host.Step(1.0f / 60);
+            }
+            EXPECT_EQ(log.Count("Settings store"), 0);
+        }
         FaultyFiles::mode = FaultyFiles::Mode::Healthy;
         host.settings().SetString("Coins", "778");
         host.Step(1.0f / 60);

@@ -5,12 +5,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -78,6 +82,53 @@ std::vector<nlohmann::json> Dumps(const std::string& out) {
     for (std::string line; std::getline(ss, line);)
         if (!line.empty() && line[0] == '{') v.push_back(nlohmann::json::parse(line));
     return v;
+}
+
+// Makes a folder read-only for the game: a read-only tmpfs where mounting is allowed
+// (root), else a folder and files without write permission.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string dir) : dir_(std::move(dir)) {}
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            umount2(dir_.c_str(), MNT_DETACH);
+        } else if (chmodded_) {
+            chmod(dir_.c_str(), 0755);
+        }
+    }
+    // Before the folder is filled: where it can, puts a tmpfs there.
+    void Prepare() {
+        fs::create_directories(dir_);
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") == 0;
+    }
+    // Returns false when nothing could make it read-only here.
+    bool Lock() {
+        if (mounted_) return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        for (auto& e : fs::directory_iterator(dir_)) chmod(e.path().c_str(), 0444);
+        chmodded_ = chmod(dir_.c_str(), 0555) == 0;
+        std::ofstream probe(dir_ + "/probe");  // root writes through permissions
+        if (probe) {
+            probe.close();
+            fs::remove(dir_ + "/probe");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false, chmodded_ = false;
+};
+
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        m[e.path().filename().string()] = ss.str();
+    }
+    return m;
 }
 
 long Number(const nlohmann::json& j, const char* field) { return std::stol(j[field].get<std::string>()); }
@@ -171,6 +222,26 @@ TEST_F(Window, TwoHoursAwayPayAsHeadless) {
     EXPECT_EQ(wd[1]["MoneytoAdd"], "0");
     EXPECT_GE(Number(wd[1], "Coins"), Number(wd[0], "Coins") + 80);
     EXPECT_EQ(wd[1]["Coins"], hd[1]["Coins"]);
+}
+
+// A data folder that cannot be written (a read-only mount, a folder without write
+// permission): the game starts from the saved progress, tells the player that progress
+// cannot be saved, plays on and leaves every file as it was.
+TEST_F(Window, AReadOnlyFolderIsPlayedFromWithAToast) {
+    const std::string dir = Dir("ro");
+    ReadOnlyFolder ro(dir);
+    ro.Prepare();
+    Seed(dir, "4321");
+    auto first = Headless(dir, "frames 2\n");  // the save files and the lock file exist
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    if (!ro.Lock()) GTEST_SKIP() << "this machine cannot make a folder read-only for the game";
+    const auto before = Contents(dir);
+
+    auto w = InWindow(dir, "frames 5\ntap\nwait 4\ndump\n");
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_EQ(w.Last()["Coins"], "4322");
+    EXPECT_NE(w.err.find("Toast: Progress cannot be saved"), std::string::npos) << w.err;
+    EXPECT_EQ(Contents(dir), before);
 }
 
 // 200 taps on a fresh game ("Bronze" worth 1, one coin a tap), with trips to the

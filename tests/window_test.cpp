@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -131,6 +132,12 @@ std::map<std::string, std::string> Contents(const std::string& dir) {
     return m;
 }
 
+std::string TempScript(const std::string& text) {
+    std::string path = fs::temp_directory_path() / ("tapvault-window-script-" + std::to_string(getpid()));
+    std::ofstream(path) << text;
+    return path;
+}
+
 long Number(const nlohmann::json& j, const char* field) { return std::stol(j[field].get<std::string>()); }
 
 class Window : public ::testing::Test {
@@ -242,6 +249,41 @@ TEST_F(Window, AReadOnlyFolderIsPlayedFromWithAToast) {
     EXPECT_EQ(w.Last()["Coins"], "4322");
     EXPECT_NE(w.err.find("Toast: Progress cannot be saved"), std::string::npos) << w.err;
     EXPECT_EQ(Contents(dir), before);
+}
+
+// A player in a day-first locale whose save holds a date in that locale's own form (as
+// older versions wrote it): the windowed start pays the same two hours as everywhere.
+TEST_F(Window, TwoHoursAwayPayUnderOtherLocales) {
+    Prepare(Dir("setup"));
+    auto away = Headless(Dir("setup"), "clock -2\npause\n", "--frames 0");
+    ASSERT_EQ(away.exitCode, 0) << away.err;
+    const std::time_t then = std::time(nullptr) - 2 * 3600;
+    std::tm local{};
+    localtime_r(&then, &local);
+    for (const auto& [locale, form] : {std::pair{"de_DE", "%d.%m.%Y %H:%M:%S"}, {"fr_FR", "%d/%m/%Y %H:%M:%S"}}) {
+        SCOPED_TRACE(locale);
+        const std::string dir = Dir(locale);
+        fs::copy(Dir("setup"), dir, fs::copy_options::recursive);
+        char stamp[64];
+        ASSERT_GT(std::strftime(stamp, sizeof stamp, form, &local), 0u);
+        {
+            SettingsStore s;
+            ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
+            s.SetString("OffDate", stamp);
+            ASSERT_TRUE(s.Commit());
+        }
+        const std::string script = TempScript("frames 2\ndump\n");
+        auto r = RunBinary("--data-dir " + dir + " --seed 5 --script " + script,
+                           "DISPLAY=" + x_.Display() + " LOCPATH=" + TAPVAULT_TEST_LOCPATH + " LC_ALL=" + locale +
+                               ".UTF-8 LANG=" + locale + ".UTF-8");
+        fs::remove(script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("renderer opengl"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Regional settings"), std::string::npos) << "the locale is missing: " << r.err;
+        auto j = r.Last();
+        EXPECT_EQ(j["MoneytoAdd"], "80");
+        EXPECT_TRUE(j["offlineMenuShown"].get<bool>());
+    }
 }
 
 // 200 taps on a fresh game ("Bronze" worth 1, one coin a tap), with trips to the

@@ -35,8 +35,11 @@ void BM_CoinFileEncodeDecodeInMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<uint8_t> bytes = EncodeSaveObjectCoin(save);
         auto decoded = DecodeSaveObjectCoin(bytes);
-        if (!decoded.ok()) state.SkipWithError(decoded.error.c_str());
-        benchmark::DoNotOptimize(decoded.value.CoinsData.data());
+        if (!decoded.ok()) {
+            state.SkipWithError(decoded.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(decoded->CoinsData.data());
     }
     state.counters["bytes"] = static_cast<double>(EncodeSaveObjectCoin(save).size());
 }
@@ -47,20 +50,22 @@ void BM_CoinFileSaveLoadThroughDisk(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("tapvault-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "coins.dat").string();
-    std::string error;
     for (auto _ : state) {
-        if (!WriteFileAtomically(path, EncodeSaveObjectCoin(save), &error)) {
-            state.SkipWithError(error.c_str());
+        if (Status written = WriteFileAtomically(path, EncodeSaveObjectCoin(save)); !written) {
+            state.SkipWithError(written.error().message.c_str());
             break;
         }
-        auto bytes = ReadWholeFile(path, &error);
+        auto bytes = ReadWholeFile(path);
         if (!bytes) {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(bytes.error().message.c_str());
             break;
         }
         auto decoded = DecodeSaveObjectCoin(*bytes);
-        if (!decoded.ok()) state.SkipWithError(decoded.error.c_str());
-        benchmark::DoNotOptimize(decoded.value.CoinsData.data());
+        if (!decoded.ok()) {
+            state.SkipWithError(decoded.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(decoded->CoinsData.data());
     }
     std::filesystem::remove_all(dir);
 }
@@ -77,7 +82,7 @@ void BM_DecodeRandomGarbage(benchmark::State& state) {
     const std::vector<uint8_t> garbage = RandomBytes(1u << 20, 12345);
     for (auto _ : state) {
         auto decoded = DecodeSaveObjectCoin(garbage);
-        benchmark::DoNotOptimize(decoded.status);
+        benchmark::DoNotOptimize(decoded.ok());
     }
 }
 BENCHMARK(BM_DecodeRandomGarbage);
@@ -91,7 +96,7 @@ void BM_DecodeGarbageAfterHeader(benchmark::State& state) {
     stream.insert(stream.end(), garbage.begin(), garbage.end());
     for (auto _ : state) {
         auto read = nrbf::NrbfReader().Read(stream);
-        benchmark::DoNotOptimize(read.error.data());
+        benchmark::DoNotOptimize(read.ok());
     }
 }
 BENCHMARK(BM_DecodeGarbageAfterHeader);

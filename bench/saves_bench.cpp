@@ -98,8 +98,7 @@ static void BM_BaselineFileAndSettingsCommit(benchmark::State& st) {
     std::vector<uint8_t> bytes(3500, 7);
     int i = 0;
     for (auto _ : st) {
-        std::string error;
-        benchmark::DoNotOptimize(WriteFileAtomically(tw.dataDir() + "/baseline.tvd", bytes, &error));
+        benchmark::DoNotOptimize(WriteFileAtomically(tw.dataDir() + "/baseline.tvd", bytes).ok());
         store.SetInt("n", ++i);
         benchmark::DoNotOptimize(store.Commit());
     }

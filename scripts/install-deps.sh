@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
+#   scripts/install-deps.sh [--with-tests] [--with-ci] [--with-tools]
 # Idempotent: packages already present are left alone; needs root (or sudo).
 set -euo pipefail
 
@@ -11,7 +12,9 @@ BUILD_PKGS=(build-essential cmake pkg-config git
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
   desktop-file-utils appstream lintian systemd groff-base binutils
   postgresql-15 nginx-light locales
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 strace)
+  xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 strace)
+# CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
+CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
 # Only for regenerating committed assets (tools/sound, tools/fonts).
 TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
 
@@ -19,8 +22,9 @@ want=("${BUILD_PKGS[@]}")
 for arg in "$@"; do
   case "$arg" in
     --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-ci) want+=("${TEST_PKGS[@]}" "${CI_PKGS[@]}") ;;
     --with-tools) want+=("${TOOL_PKGS[@]}") ;;
-    *) echo "usage: $0 [--with-tests] [--with-tools]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--with-tests] [--with-ci] [--with-tools]" >&2; exit 2 ;;
   esac
 done
 

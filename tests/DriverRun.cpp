@@ -32,7 +32,7 @@ nlohmann::json DriverResult::Last() const {
 DriverResult RunBinary(const std::string& args, const std::string& env) {
     std::string o = TempName("out"), e = TempName("err");
     std::string cmd =
-        "SDL_AUDIODRIVER=dummy " + env + (env.empty() ? "" : " ") + TAPVAULT_BINARY + " " + args + " >" + o + " 2>" + e;
+        "env " + env + " SDL_AUDIODRIVER=dummy " + TAPVAULT_BINARY + " " + args + " >" + o + " 2>" + e + " </dev/null";
     int status = std::system(cmd.c_str());
     DriverResult r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,5 +1,6 @@
 #include "TestWorld.h"
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -33,6 +34,7 @@ TestWorld::TestWorld(bool registerScenes, uint64_t seed)
 TestWorld::~TestWorld() {
     world_.reset();
     settings_.reset();
+    device_.reset();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
     ResetGameClassState();
@@ -41,10 +43,13 @@ TestWorld::~TestWorld() {
 void TestWorld::Build() {
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
+    device_ = std::make_unique<SettingsStore>("device");
+    device_->Open(dataDir_ + "/settings.sqlite3");
     Platform p;
     p.clock = &clock_;
     p.random = &random_;
     p.settings = settings_.get();
+    p.device = device_.get();
     p.audio = &audio_;
     p.http = http_;
     p.dataDir = dataDir_;
@@ -65,7 +70,7 @@ void TestWorld::Frames(int n, float dt) {
 }
 
 void TestWorld::Run(float seconds, float dt) {
-    int n = int(seconds / dt + 0.5f);
+    const int n = int(std::lround(seconds / dt));
     Frames(n, dt);
 }
 
@@ -80,6 +85,7 @@ bool TestWorld::Click(const std::string& name) {
 void TestWorld::Restart() {
     world_.reset();
     settings_.reset();
+    device_.reset();
     ResetGameClassState();
     Build();
 }

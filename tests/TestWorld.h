@@ -21,6 +21,8 @@ public:
 
     World& world() { return *world_; }
     SettingsStore& settings() { return *settings_; }
+    /// This machine's table (`device`) in the same settings file.
+    SettingsStore& device() { return *device_; }
     ManualClock& clock() { return clock_; }
     SeededRandom& random() { return random_; }
     SilentAudioDevice& audio() { return audio_; }
@@ -53,6 +55,7 @@ private:
     OfflineHttpClient offline_;
     IHttpClient* http_ = &offline_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsStore> device_;
     std::unique_ptr<World> world_;
 };
 

@@ -14,8 +14,8 @@
 
 #include "TestWorld.h"
 #include "app/GameHost.h"
+#include "platform/sdl/GlyphAtlas.h"
 #include "platform/sdl/SdlAudioDevice.h"
-#include "platform/sdl/TextTextureCache.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ std::u32string CharactersTheGameDraws() {
 
 TEST_F(Fonts, BundledFontsLoadFromTheAssetsAndHoldEveryCharacterDrawn) {
     std::string dir = TestWorld::AssetsDir() + "/fonts";
-    TextTextureCache cache(renderer_, {dir}, 1 << 20);
+    GlyphAtlas cache(renderer_, {dir}, 1 << 20);
     ASSERT_TRUE(cache.HasFonts());
     EXPECT_EQ(cache.FontFile(false), dir + "/DejaVuSans.ttf");
     EXPECT_EQ(cache.FontFile(true), dir + "/DejaVuSans-Bold.ttf");
@@ -84,24 +84,24 @@ TEST_F(Fonts, BundledFontsLoadFromTheAssetsAndHoldEveryCharacterDrawn) {
                 << file << " lacks U+" << std::hex << uint32_t(c) << ": run tools/fonts/subset_fonts.py";
         TTF_CloseFont(font);
     }
-    const auto* t = cache.Get("Bronze 1.5k", 20, true, 0);
-    ASSERT_NE(t, nullptr);
-    EXPECT_GT(t->width, 40);
+    GlyphAtlas::Extent t;
+    ASSERT_TRUE(cache.Measure("Bronze 1.5k", 20, true, 0, t));
+    EXPECT_GT(t.width, 40);
 }
 
 TEST_F(Fonts, WithoutTheBundledFilesTextStillRendersInASystemFont) {
     TestWorld tw(false);
     std::string empty = tw.dataDir() + "/no-fonts-here";
     fs::create_directories(empty);
-    TextTextureCache cache(renderer_, {empty}, 1 << 20);
+    GlyphAtlas cache(renderer_, {empty}, 1 << 20);
     ASSERT_TRUE(cache.HasFonts());
     EXPECT_FALSE(cache.FontFile(false).empty());
     EXPECT_EQ(cache.FontFile(false).rfind(empty, 0), std::string::npos);
     EXPECT_TRUE(fs::exists(cache.FontFile(false))) << cache.FontFile(false);
-    const auto* t = cache.Get("CPS: 12", 24, false, 0);
-    ASSERT_NE(t, nullptr);
-    EXPECT_GT(t->width, 30);
-    EXPECT_GT(t->height, 10);
+    GlyphAtlas::Extent t;
+    ASSERT_TRUE(cache.Measure("CPS: 12", 24, false, 0, t));
+    EXPECT_GT(t.width, 30);
+    EXPECT_GT(t.height, 10);
 }
 
 TEST(Music, TheShippedOggDecodesToTheWholeLoop) {

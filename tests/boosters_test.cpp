@@ -366,7 +366,7 @@ TEST(AdsDesktopStandIn, VideoPausesTheAppAndEndsFinishedOrSkipped) {
         void OnAdReady(const std::string&) override {}
         void OnAdDidError(const std::string&) override {}
         void OnAdDidStart(const std::string& p) override { started.push_back(p); }
-        void OnAdDidFinish(const std::string& p, ShowResult r) override { finished.push_back({p, r}); }
+        void OnAdDidFinish(const std::string& p, ShowResult r) override { finished.emplace_back(p, r); }
     };
     TestWorld tw(false);
     auto* probe = tw.world().CreateObject("Probe")->AddComponent<PauseProbe>();

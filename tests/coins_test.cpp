@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -58,9 +59,7 @@ std::vector<Coin> Reversed(std::vector<Coin> v) {
     return v;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    return ReadWholeFile(path, nullptr).value_or(std::vector<uint8_t>{});
-}
+std::vector<uint8_t> FileBytes(const std::string& path) { return ReadWholeFile(path).value_or(std::vector<uint8_t>{}); }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -69,8 +68,11 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<Coin> SavedRecords(const std::string& path) {
     auto decoded = DecodeSaveObjectCoin(FileBytes(path));
-    EXPECT_TRUE(decoded.ok()) << decoded.error;
-    return decoded.value.CoinsData;
+    if (!decoded) {
+        ADD_FAILURE() << decoded.error().message;
+        return {};
+    }
+    return decoded->CoinsData;
 }
 
 std::vector<std::string> DamagedCopies(const std::string& dir) {
@@ -486,6 +488,14 @@ TEST(CoinsFlight, TheEndOfTheAppCreditsCoinsInFlight) {
 }
 
 namespace {
+// True once the world has removed the object. The world frees what it removes at the end
+// of that frame, so a test that runs past it watches the object through a weak pointer and
+// never reads the raw pointer again.
+bool Removed(const std::weak_ptr<GameObject>& watched) {
+    const std::shared_ptr<GameObject> obj = watched.lock();
+    return !obj || obj->Destroyed();
+}
+
 // A three-point vertical path on an object tagged "Finish".
 struct PathRig {
     TestWorld tw{false};
@@ -498,7 +508,7 @@ struct PathRig {
         for (int i = 0; i < points; ++i) {
             GameObject* p = tw.world().CreateObject("P" + std::to_string(i), finish);
             p->localPosition = i < int(at.size()) ? at[size_t(i)] : Vec3{0, float(i), 0};
-            path->PathSequence.push_back(p);
+            path->PathSequence.emplace_back(p);
         }
     }
     int IndexOf(GameObject* point) const {
@@ -624,11 +634,12 @@ TEST(CoinsPath, MainSceneTubeCoinLeavesTheTubeAndFallsOthersRunOutAlongThePath) 
         kind.Worth = 4;
         GameObject* coin = rig.tw.world().Instantiate(MakeTubeCoinTemplate(mainScene));
         coin->GetComponent<CoinBehaviour>()->MyCoinBase = &kind;
+        const std::weak_ptr<GameObject> watched = coin->weak_from_this();
         // Down the tube at 3 units/s until just past 3.1.
         bool handedOff = false;
-        for (int i = 0; i < 600 && !coin->Destroyed(); ++i) {
+        for (int i = 0; i < 600 && !Removed(watched); ++i) {
             rig.tw.Frames(1);
-            if (!coin->Destroyed() && coin->GetComponent<Rigidbody>() && !handedOff) {
+            if (!Removed(watched) && coin->GetComponent<Rigidbody>() && !handedOff) {
                 handedOff = true;
                 // Handed off in the frame it passed 3.1, then thrown down for that frame.
                 EXPECT_LT(coin->Position().y, 3.1f);
@@ -638,7 +649,7 @@ TEST(CoinsPath, MainSceneTubeCoinLeavesTheTubeAndFallsOthersRunOutAlongThePath) 
                 EXPECT_LT(coin->GetComponent<Rigidbody>()->velocity.y, -9.9f);
             }
         }
-        EXPECT_TRUE(coin->Destroyed());
+        EXPECT_TRUE(Removed(watched));
         EXPECT_EQ(handedOff, mainScene);
         EXPECT_EQ(G::Coins, 4);
         G::Coins = 0;
@@ -749,10 +760,11 @@ TEST(CoinsWingCoin, LeavesAtFourUnitsSidewaysWithoutCrediting) {
     rig.wing->direction = true;
     rig.wing->speed = 2;
     G::Coins = 0;
+    const std::weak_ptr<GameObject> watched = rig.coin->weak_from_this();
     rig.tw.Run(3.45f, kDt);
-    EXPECT_FALSE(rig.coin->Destroyed());
+    EXPECT_FALSE(Removed(watched));
     rig.tw.Run(0.1f, kDt);
-    EXPECT_TRUE(rig.coin->Destroyed());
+    EXPECT_TRUE(Removed(watched));
     EXPECT_EQ(G::Coins, 0);
     EXPECT_EQ(G::CPS, 0);
 }

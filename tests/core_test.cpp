@@ -484,9 +484,7 @@ TEST_F(CoreController, CoinsCreditedWhileASceneIsLeftAreKept) {
 TEST(CoreSaveFiles, ACoinFileWithAnAmountThatIsNotANumberIsKeptAside) {
     TestWorld tw;
     Coin bronze{"Bronze", 100, "12x", "1", "50", "500", 0};
-    std::string error;
-    ASSERT_TRUE(
-        WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}}), &error));
+    ASSERT_TRUE(WriteFileAtomically(tw.dataDir() + "/coins.tvd", EncodeSaveObjectCoin(SaveObjectCoin{{bronze}})));
     LogCapture log;
     tw.StartGame();
     EXPECT_TRUE(log.Contains("cannot be used"));

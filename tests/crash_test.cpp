@@ -244,8 +244,8 @@ protected:
         ASSERT_TRUE(s.Commit());
     }
     void SeedRoster(const std::string& dir, const std::vector<std::string>& roster) {
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject(SaveObject{roster}), &error)) << error;
+        Status written = WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject(SaveObject{roster}));
+        ASSERT_TRUE(written.ok()) << (written ? "" : written.error().message);
     }
     // A played folder: every setting saved once, so an operation's own saves are all that
     // changes it.

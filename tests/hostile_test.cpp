@@ -439,8 +439,8 @@ TEST_F(HostileStores, GameStartsFromAReadOnlyStoreAndShowsAToast) {
         o.headless = true;
         o.dataDir = tw.dataDir();
         o.assetsDir = TestWorld::AssetsDir();
-        std::string error;
-        ASSERT_TRUE(host.Init(o, nullptr, error)) << error;
+        const Status started = host.Init(o, nullptr);
+        ASSERT_TRUE(started) << (started ? "" : started.error().message);
         auto* os = dynamic_cast<DesktopOs*>(host.os());
         ASSERT_TRUE(os);
         EXPECT_NE(os->TakeToast().find("cannot be saved"), std::string::npos);
@@ -478,8 +478,8 @@ TEST_F(HostileStores, ADiskThatFillsDuringPlayShowsAToast) {
         o.headless = true;
         o.dataDir = tw.dataDir();
         o.assetsDir = TestWorld::AssetsDir();
-        std::string error;
-        ASSERT_TRUE(host.Init(o, nullptr, error)) << error;
+        const Status started = host.Init(o, nullptr);
+        ASSERT_TRUE(started) << (started ? "" : started.error().message);
         auto* os = dynamic_cast<DesktopOs*>(host.os());
         ASSERT_TRUE(os);
         host.Start();
@@ -781,7 +781,7 @@ BinaryRun RunIn(const std::string& home, const std::string& args) {
 
 TEST(HostileFlags, RefusedBeforeAnyFileIsCreated) {
     TestWorld tw(false);
-    const std::string d = tw.dataDir();
+    const std::string& d = tw.dataDir();
     const std::string data = d + "/data";
     fs::create_directories(d + "/a-folder");
     std::ofstream(d + "/nul.txt") << "tap\n" << std::string(3, '\0') << "\n";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ using Bytes = std::vector<uint8_t>;
 using nrbf::NrbfWriter;
 using nrbf::PrimitiveType;
 using nrbf::TypeInfo;
+
+// Why an operation failed ("" when it succeeded), and the kind of failure.
+template <class T>
+std::string Why(const Result<T>& r) {
+    return r ? std::string() : r.error().message;
+}
+template <class T>
+std::optional<ErrorKind> KindOf(const Result<T>& r) {
+    if (r) return std::nullopt;
+    return r.error().kind;
+}
 
 // Builds expected streams byte by byte, so the writer is checked against the
 // record layout rather than against itself.
@@ -126,8 +138,8 @@ TEST(CoinFileFormat, WritesTheExactRecordSequence) {
     const Bytes written = EncodeSaveObjectCoin(TwoCoins());
     EXPECT_EQ(written, expected.bytes()) << "written:  " << Hex(written) << "\nexpected: " << Hex(expected.bytes());
     auto decoded = DecodeSaveObjectCoin(expected.bytes());
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(decoded.value, TwoCoins());
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(*decoded, TwoCoins());
 }
 
 TEST(RosterFileFormat, WritesTheExactRecordSequenceWithSharedNames) {
@@ -156,8 +168,8 @@ TEST(RosterFileFormat, WritesTheExactRecordSequenceWithSharedNames) {
     const Bytes written = EncodeSaveObject(roster);
     EXPECT_EQ(written, expected.bytes()) << "written:  " << Hex(written) << "\nexpected: " << Hex(expected.bytes());
     auto decoded = DecodeSaveObject(expected.bytes());
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(decoded.value, roster);
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(*decoded, roster);
 }
 
 TEST(CoinFileFormat, EmptyArrayHasNoCoinObject) {
@@ -170,8 +182,8 @@ TEST(CoinFileFormat, EmptyArrayHasNoCoinObject) {
     EXPECT_TRUE(
         std::equal(tail.bytes().begin(), tail.bytes().end(), written.end() - static_cast<long>(tail.bytes().size())));
     auto decoded = DecodeSaveObjectCoin(written);
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_TRUE(decoded.value.CoinsData.empty());
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_TRUE(decoded->CoinsData.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -188,8 +200,8 @@ TEST(CoinFileFormat, RoundTripsLargeNumbersUnicodeAndLongText) {
                                           std::to_string(kind) + std::string(30, '9'), "1", "2", "3", kind));
     }
     auto decoded = DecodeSaveObjectCoin(EncodeSaveObjectCoin(save));
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(decoded.value, save);
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(*decoded, save);
 }
 
 TEST(RosterFileFormat, RoundTrips) {
@@ -201,17 +213,17 @@ TEST(RosterFileFormat, RoundTrips) {
     };
     for (const auto& roster : rosters) {
         auto decoded = DecodeSaveObject(EncodeSaveObject(roster));
-        ASSERT_TRUE(decoded.ok()) << decoded.error;
-        EXPECT_EQ(decoded.value, roster);
+        ASSERT_TRUE(decoded.ok()) << Why(decoded);
+        EXPECT_EQ(*decoded, roster);
     }
 }
 
 TEST(NrbfWriter, RepairsInvalidUtf8SoTheFileReadsBack) {
     SaveObject roster{{std::string("bad\xff\xfe", 5), "ok"}};
     auto decoded = DecodeSaveObject(EncodeSaveObject(roster));
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(decoded.value.MiniGameName[0], "bad\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(decoded.value.MiniGameName[1], "ok");
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(decoded->MiniGameName[0], "bad\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(decoded->MiniGameName[1], "ok");
 }
 
 // ---------------------------------------------------------------------------
@@ -250,10 +262,10 @@ TEST(CoinFileFormat, AcceptsOtherIdsReferencesInlineObjectsAndLibraries) {
     w.WriteMessageEnd();
 
     auto decoded = DecodeSaveObjectCoin(w.Bytes());
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
     const SaveObjectCoin expected{
         {MakeCoin("Shared", 11, "100", "10", "1000", "7", 2), MakeCoin("Shared", 12, "100", "20", "2000", "8", 3)}};
-    EXPECT_EQ(decoded.value, expected);
+    EXPECT_EQ(*decoded, expected);
 }
 
 TEST(CoinFileFormat, AcceptsUntypedMembersInAnyOrderAndObjectArrays) {
@@ -277,8 +289,8 @@ TEST(CoinFileFormat, AcceptsUntypedMembersInAnyOrderAndObjectArrays) {
     w.WriteMessageEnd();
 
     auto decoded = DecodeSaveObjectCoin(w.Bytes());
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(decoded.value, SaveObjectCoin{{MakeCoin("Gold", 77, "1", "2", "3", "4", 9)}});
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(*decoded, SaveObjectCoin{{MakeCoin("Gold", 77, "1", "2", "3", "4", 9)}});
 }
 
 TEST(RosterFileFormat, NullArrayIsAnEmptyRoster) {
@@ -290,8 +302,8 @@ TEST(RosterFileFormat, NullArrayIsAnEmptyRoster) {
     w.WriteObjectNull();
     w.WriteMessageEnd();
     auto decoded = DecodeSaveObject(w.Bytes());
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_TRUE(decoded.value.MiniGameName.empty());
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_TRUE(decoded->MiniGameName.empty());
 }
 
 TEST(NrbfReader, ReadsEveryPrimitiveKind) {
@@ -314,8 +326,8 @@ TEST(NrbfReader, ReadsEveryPrimitiveKind) {
     stream({0x0B});
 
     auto read = nrbf::NrbfReader().Read(stream.bytes());
-    ASSERT_TRUE(read.ok()) << read.error;
-    const nrbf::ClassObject* object = read.root->AsClass();
+    ASSERT_TRUE(read.ok()) << Why(read);
+    const nrbf::ClassObject* object = read->AsClass();
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->ClassName(), "Sample");
     EXPECT_EQ(object->LibraryName(), "");
@@ -339,8 +351,8 @@ TEST(NrbfReader, ReadsRectangularArraysAndNullRuns) {
     w.WriteMemberReference(2);
     w.WriteMessageEnd();
     auto read = nrbf::NrbfReader().Read(w.Bytes());
-    ASSERT_TRUE(read.ok()) << read.error;
-    const nrbf::ArrayObject* array = read.root->AsArray();
+    ASSERT_TRUE(read.ok()) << Why(read);
+    const nrbf::ArrayObject* array = read->AsArray();
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(array->elements.size(), 600u);
     EXPECT_EQ(*array->elements[0].AsString(), "first");
@@ -354,11 +366,11 @@ TEST(NrbfReader, ReadsRectangularArraysAndNullRuns) {
     grid({0x07, 0x01, 0, 0, 0, 0x02, 0x02, 0, 0, 0, 0x02, 0, 0, 0, 0x03, 0, 0, 0, 0x00, 0x07});
     grid({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0})({0x0B});
     read = nrbf::NrbfReader().Read(grid.bytes());
-    ASSERT_TRUE(read.ok()) << read.error;
-    ASSERT_NE(read.root->AsArray(), nullptr);
-    EXPECT_EQ(read.root->AsArray()->lengths, (std::vector<int32_t>{2, 3}));
-    ASSERT_EQ(read.root->AsArray()->elements.size(), 6u);
-    EXPECT_EQ(*read.root->AsArray()->elements[5].AsPrimitive(), nrbf::Primitive{int16_t{6}});
+    ASSERT_TRUE(read.ok()) << Why(read);
+    ASSERT_NE(read->AsArray(), nullptr);
+    EXPECT_EQ(read->AsArray()->lengths, (std::vector<int32_t>{2, 3}));
+    ASSERT_EQ(read->AsArray()->elements.size(), 6u);
+    EXPECT_EQ(*read->AsArray()->elements[5].AsPrimitive(), nrbf::Primitive{int16_t{6}});
 }
 
 // ---------------------------------------------------------------------------
@@ -392,7 +404,7 @@ void WriteCoinValues(NrbfWriter& w, int32_t firstStringId) {
 struct DamagedCase {
     const char* name;
     Bytes bytes;
-    DecodeStatus expected;
+    ErrorKind expected;
     const char* errorFragment;
 };
 
@@ -403,26 +415,26 @@ std::vector<DamagedCase> DamagedCoinStreams() {
     unknownRecord.back() = 0x63;
 
     return {
-        {"empty input", {}, DecodeStatus::Malformed, "unexpected end"},
-        {"no header", {0x0B}, DecodeStatus::Malformed, "serialization header"},
-        {"data after MessageEnd", trailing, DecodeStatus::Malformed, "after the end"},
-        {"unknown record type", unknownRecord, DecodeStatus::Malformed, "record type 99"},
+        {"empty input", {}, ErrorKind::Malformed, "unexpected end"},
+        {"no header", {0x0B}, ErrorKind::Malformed, "serialization header"},
+        {"data after MessageEnd", trailing, ErrorKind::Malformed, "after the end"},
+        {"unknown record type", unknownRecord, ErrorKind::Malformed, "record type 99"},
         {"version 2.0", Bytes{0x00, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0, 0x0B},
-         DecodeStatus::Malformed, "version"},
+         ErrorKind::Malformed, "version"},
         {"member value where an object record belongs",
-         WithHeader(1, [](NrbfWriter& w) { w.WriteMemberPrimitiveTypedInt32(5); }), DecodeStatus::Malformed,
+         WithHeader(1, [](NrbfWriter& w) { w.WriteMemberPrimitiveTypedInt32(5); }), ErrorKind::Malformed,
          "not allowed here"},
         {"array element is a string, not a Coin", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteBinaryObjectString(4, "not a coin");
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "not a Coin"},
+         ErrorKind::Malformed, "not a Coin"},
         {"CoinsData is a string", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryObjectString(3, "oops");
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "not a one-dimensional array"},
+         ErrorKind::Malformed, "not a one-dimensional array"},
         {"Chance holds a string", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              std::vector<nrbf::MemberDeclaration> members = CoinMembers();
@@ -434,7 +446,7 @@ std::vector<DamagedCase> DamagedCoinStreams() {
              w.WriteInt32(0);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "Chance is not an Int32"},
+         ErrorKind::Malformed, "Chance is not an Int32"},
         {"string length past the end",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -443,7 +455,7 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         w.WriteByte(0x7F);
                         w.WriteByte('a');
                     }),
-         DecodeStatus::Malformed, "string length past the end"},
+         ErrorKind::Malformed, "string length past the end"},
         {"string length prefix over five bytes",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -452,7 +464,7 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         for (int i = 0; i < 5; ++i) w.WriteByte(0xFF);
                         w.WriteByte(0x01);
                     }),
-         DecodeStatus::Malformed, "length prefix too large"},
+         ErrorKind::Malformed, "length prefix too large"},
         {"string that is not UTF-8",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -463,24 +475,24 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         w.WriteByte(0x80);  // overlong NUL
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::Malformed, "UTF-8"},
+         ErrorKind::Malformed, "UTF-8"},
         {"absurd array count", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 0x7fffffff, TypeInfo::Class("Coin", 2));
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "array too large"},
+         ErrorKind::Malformed, "array too large"},
         {"absurd single-string array count",
          WithHeader(1,
                     [](NrbfWriter& w) {
                         w.WriteArraySingleString(1, 0x7fffffff);
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::Malformed, "array too large"},
+         ErrorKind::Malformed, "array too large"},
         {"negative array count", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, -1, TypeInfo::Class("Coin", 2));
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "negative array length"},
+         ErrorKind::Malformed, "negative array length"},
         {"absurd member count",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -490,7 +502,7 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         w.WriteByte('X');
                         w.WriteInt32(0x7fffffff);
                     }),
-         DecodeStatus::Malformed, "too many members"},
+         ErrorKind::Malformed, "too many members"},
         {"run of nulls longer than the array",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -498,7 +510,7 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         w.WriteObjectNullMultiple(4);
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::Malformed, "past the end of the array"},
+         ErrorKind::Malformed, "past the end of the array"},
         {"run of nulls as a member value", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteClassWithMembersAndTypes(4, "Coin", CoinMembers(), 2);
@@ -506,34 +518,34 @@ std::vector<DamagedCase> DamagedCoinStreams() {
              WriteCoinValues(w, 5);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "outside an array"},
+         ErrorKind::Malformed, "outside an array"},
         {"reference to a missing object", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteMemberReference(99);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "missing object 99"},
+         ErrorKind::Malformed, "missing object 99"},
         {"ClassWithId with unknown metadata", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteClassWithId(4, 42);
              WriteCoinValues(w, 5);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "metadata 42 not found"},
+         ErrorKind::Malformed, "metadata 42 not found"},
         {"unknown library",
          WithHeader(1,
                     [](NrbfWriter& w) {
                         w.WriteClassWithMembersAndTypes(1, "SaveObjectCoin", {}, 9);
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::Malformed, "unknown library id 9"},
+         ErrorKind::Malformed, "unknown library id 9"},
         {"duplicate object id", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteClassWithMembersAndTypes(4, "Coin", CoinMembers(), 2);
              WriteCoinValues(w, 3);  // reuses the array's id for a string
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "duplicate object id 3"},
+         ErrorKind::Malformed, "duplicate object id 3"},
         {"coin member refers to the coin itself", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteMemberReference(4);
@@ -544,20 +556,20 @@ std::vector<DamagedCase> DamagedCoinStreams() {
              w.WriteInt32(0);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "reference cycle"},
+         ErrorKind::Malformed, "reference cycle"},
         {"array that contains itself", CoinRootThen([](NrbfWriter& w) {
              w.WriteBinaryArraySingle(3, 1, TypeInfo::Class("Coin", 2));
              w.WriteMemberReference(3);
              w.WriteMessageEnd();
          }),
-         DecodeStatus::Malformed, "reference cycle"},
+         ErrorKind::Malformed, "reference cycle"},
         {"root object missing",
          WithHeader(5,
                     [](NrbfWriter& w) {
                         w.WriteBinaryObjectString(1, "x");
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::Malformed, "root object 5"},
+         ErrorKind::Malformed, "root object 5"},
         {"root of another class",
          WithHeader(1,
                     [](NrbfWriter& w) {
@@ -567,14 +579,14 @@ std::vector<DamagedCase> DamagedCoinStreams() {
                         w.WriteObjectNull();
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::WrongRootClass, "SaveObject"},
+         ErrorKind::WrongKind, "SaveObject"},
         {"root is a string",
          WithHeader(1,
                     [](NrbfWriter& w) {
                         w.WriteBinaryObjectString(1, "hello");
                         w.WriteMessageEnd();
                     }),
-         DecodeStatus::WrongRootClass, "a string"},
+         ErrorKind::WrongKind, "a string"},
     };
 }
 
@@ -588,16 +600,16 @@ TEST(NrbfReader, ATinyStreamCannotExpandIntoAHugeArray) {
     w.WriteMessageEnd();
     auto read = nrbf::NrbfReader().Read(w.Bytes());
     EXPECT_FALSE(read.ok());
-    EXPECT_NE(read.error.find("nulls"), std::string::npos) << read.error;
+    EXPECT_NE(Why(read).find("nulls"), std::string::npos) << Why(read);
 }
 
 TEST(CoinFileFormat, RejectsDamagedStreams) {
     for (const auto& damaged : DamagedCoinStreams()) {
         SCOPED_TRACE(damaged.name);
         auto decoded = DecodeSaveObjectCoin(damaged.bytes);
-        EXPECT_EQ(decoded.status, damaged.expected) << decoded.error;
-        EXPECT_NE(decoded.error.find(damaged.errorFragment), std::string::npos) << decoded.error;
-        EXPECT_TRUE(decoded.value.CoinsData.empty());
+        EXPECT_EQ(KindOf(decoded), damaged.expected) << Why(decoded);
+        EXPECT_NE(Why(decoded).find(damaged.errorFragment), std::string::npos) << Why(decoded);
+        EXPECT_FALSE(decoded.ok());  // nothing half-decoded comes back
     }
 }
 
@@ -610,7 +622,7 @@ TEST(NrbfReader, RejectsDeepNestingWithoutExhaustingTheStack) {
     });
     auto read = nrbf::NrbfReader().Read(inline_);
     EXPECT_FALSE(read.ok());
-    EXPECT_NE(read.error.find("nested too deeply"), std::string::npos) << read.error;
+    EXPECT_NE(Why(read).find("nested too deeply"), std::string::npos) << Why(read);
 
     // The same chain built from references between top-level records.
     Bytes referenced = WithHeader(1, [](NrbfWriter& w) {
@@ -623,7 +635,7 @@ TEST(NrbfReader, RejectsDeepNestingWithoutExhaustingTheStack) {
     });
     read = nrbf::NrbfReader().Read(referenced);
     EXPECT_FALSE(read.ok());
-    EXPECT_NE(read.error.find("nested too deeply"), std::string::npos) << read.error;
+    EXPECT_NE(Why(read).find("nested too deeply"), std::string::npos) << Why(read);
 }
 
 TEST(NrbfReader, EveryTruncationIsMalformed) {
@@ -635,16 +647,16 @@ TEST(NrbfReader, EveryTruncationIsMalformed) {
             const std::span<const uint8_t> prefix(stream.data(), length);
             auto read = nrbf::NrbfReader().Read(prefix);
             EXPECT_FALSE(read.ok()) << "prefix of " << length << " bytes";
-            EXPECT_FALSE(read.error.empty());
-            EXPECT_EQ(DecodeSaveObjectCoin(prefix).status, DecodeStatus::Malformed);
-            EXPECT_EQ(DecodeSaveObject(prefix).status, DecodeStatus::Malformed);
+            EXPECT_FALSE(Why(read).empty());
+            EXPECT_EQ(KindOf(DecodeSaveObjectCoin(prefix)), ErrorKind::Malformed);
+            EXPECT_EQ(KindOf(DecodeSaveObject(prefix)), ErrorKind::Malformed);
         }
     }
 }
 
 TEST(RosterFileFormat, WrongRootIsToldApartAndEmptySlotsAreSkipped) {
     auto wrongRoot = DecodeSaveObject(EncodeSaveObjectCoin(TwoCoins()));
-    EXPECT_EQ(wrongRoot.status, DecodeStatus::WrongRootClass) << wrongRoot.error;
+    EXPECT_EQ(KindOf(wrongRoot), ErrorKind::WrongKind) << Why(wrongRoot);
 
     Bytes nullEntry = WithHeader(1, [](NrbfWriter& w) {
         w.WriteBinaryLibrary(2, kSaveLibraryName);
@@ -656,8 +668,8 @@ TEST(RosterFileFormat, WrongRootIsToldApartAndEmptySlotsAreSkipped) {
         w.WriteMessageEnd();
     });
     auto decoded = DecodeSaveObject(nullEntry);
-    ASSERT_EQ(decoded.status, DecodeStatus::Ok) << decoded.error;
-    EXPECT_EQ(decoded.value.MiniGameName, std::vector<std::string>{"MiniGame1"});
+    ASSERT_TRUE(decoded.ok()) << Why(decoded);
+    EXPECT_EQ(decoded->MiniGameName, std::vector<std::string>{"MiniGame1"});
 
     Bytes noArray = WithHeader(1, [](NrbfWriter& w) {
         w.WriteBinaryLibrary(2, kSaveLibraryName);
@@ -665,8 +677,8 @@ TEST(RosterFileFormat, WrongRootIsToldApartAndEmptySlotsAreSkipped) {
         w.WriteMessageEnd();
     });
     auto empty = DecodeSaveObject(noArray);
-    ASSERT_EQ(empty.status, DecodeStatus::Ok) << empty.error;
-    EXPECT_TRUE(empty.value.MiniGameName.empty());
+    ASSERT_TRUE(empty.ok()) << Why(empty);
+    EXPECT_TRUE(empty->MiniGameName.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -698,21 +710,23 @@ protected:
 TEST_F(AtomicFileTest, WritesAndOverwritesLeavingNoTemporaryFiles) {
     const std::string path = (dir_ / "coins.dat").string();
     const Bytes first = EncodeSaveObjectCoin(TwoCoins());
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path, first, &error)) << error;
-    auto read = ReadWholeFile(path, &error);
-    ASSERT_TRUE(read) << error;
+    Status written = WriteFileAtomically(path, first);
+    ASSERT_TRUE(written) << Why(written);
+    auto read = ReadWholeFile(path);
+    ASSERT_TRUE(read) << Why(read);
     EXPECT_EQ(*read, first);
 
     const Bytes second = {1, 2, 3};
-    ASSERT_TRUE(WriteFileAtomically(path, second, &error)) << error;
-    read = ReadWholeFile(path, &error);
-    ASSERT_TRUE(read) << error;
+    written = WriteFileAtomically(path, second);
+    ASSERT_TRUE(written) << Why(written);
+    read = ReadWholeFile(path);
+    ASSERT_TRUE(read) << Why(read);
     EXPECT_EQ(*read, second);
 
-    ASSERT_TRUE(WriteFileAtomically(path, {}, &error)) << error;
-    read = ReadWholeFile(path, &error);
-    ASSERT_TRUE(read) << error;
+    written = WriteFileAtomically(path, {});
+    ASSERT_TRUE(written) << Why(written);
+    read = ReadWholeFile(path);
+    ASSERT_TRUE(read) << Why(read);
     EXPECT_TRUE(read->empty());
     EXPECT_EQ(Entries(), std::vector<std::string>{"coins.dat"});
 }
@@ -724,40 +738,41 @@ TEST_F(AtomicFileTest, WritesPastLeftoversOfACrashedRun) {
     for (int n = 0; n < 50; ++n) {
         std::ofstream(path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)) << "old";
     }
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(path, Bytes{4, 5}, &error)) << error;
-    EXPECT_EQ(ReadWholeFile(path, &error), (Bytes{4, 5}));
+    const Status written = WriteFileAtomically(path, Bytes{4, 5});
+    ASSERT_TRUE(written) << Why(written);
+    EXPECT_EQ(ReadWholeFile(path).value_or(Bytes{}), (Bytes{4, 5}));
     EXPECT_EQ(Entries().size(), 51u);
 }
 
 TEST_F(AtomicFileTest, ReportsFailuresAsValues) {
-    std::string error;
     const std::string missingDir = (dir_ / "no-such-dir" / "file.dat").string();
-    EXPECT_FALSE(WriteFileAtomically(missingDir, Bytes{1}, &error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    const Status written = WriteFileAtomically(missingDir, Bytes{1});
+    EXPECT_FALSE(written);
+    EXPECT_NE(Why(written).find("cannot create"), std::string::npos) << Why(written);
+    EXPECT_EQ(KindOf(written), ErrorKind::NotFound);
     EXPECT_EQ(Entries(), std::vector<std::string>{});
 
-    error.clear();
-    EXPECT_FALSE(ReadWholeFile((dir_ / "absent.dat").string(), &error));
-    EXPECT_FALSE(error.empty());
+    const auto absent = ReadWholeFile((dir_ / "absent.dat").string());
+    EXPECT_FALSE(absent);
+    EXPECT_EQ(KindOf(absent), ErrorKind::NotFound);
 
     const auto huge = dir_ / "huge.dat";
     { std::ofstream(huge.string()).put('x'); }
     std::filesystem::resize_file(huge, kMaxReadFileBytes + 1);
-    error.clear();
-    EXPECT_FALSE(ReadWholeFile(huge.string(), &error));
-    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    const auto tooLarge = ReadWholeFile(huge.string());
+    EXPECT_FALSE(tooLarge);
+    EXPECT_NE(Why(tooLarge).find("larger than"), std::string::npos) << Why(tooLarge);
 
     std::filesystem::resize_file(huge, kMaxReadFileBytes);
-    auto atCap = ReadWholeFile(huge.string(), &error);
-    ASSERT_TRUE(atCap) << error;
+    auto atCap = ReadWholeFile(huge.string());
+    ASSERT_TRUE(atCap) << Why(atCap);
     EXPECT_EQ(atCap->size(), kMaxReadFileBytes);
 }
 
 TEST_F(AtomicFileTest, MoveAsideKeepsTheFileUnderATimestampedName) {
     const std::string path = (dir_ / "roster.dat").string();
     const Bytes damaged = {0xDE, 0xAD};
-    ASSERT_TRUE(WriteFileAtomically(path, damaged, nullptr));
+    ASSERT_TRUE(WriteFileAtomically(path, damaged));
 
     auto moved = MoveAside(path, "test: damaged on purpose");
     ASSERT_TRUE(moved);
@@ -766,15 +781,15 @@ TEST_F(AtomicFileTest, MoveAsideKeepsTheFileUnderATimestampedName) {
                                             R"(\.damaged-20\d{6}T\d{6}Z)")))
         << *moved;
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(ReadWholeFile(*moved, nullptr), damaged);
+    EXPECT_EQ(ReadWholeFile(*moved).value_or(Bytes{}), damaged);
 
     // A second damaged file never replaces the first one.
-    ASSERT_TRUE(WriteFileAtomically(path, Bytes{7}, nullptr));
+    ASSERT_TRUE(WriteFileAtomically(path, Bytes{7}));
     auto movedAgain = MoveAside(path, "test: again");
     ASSERT_TRUE(movedAgain);
     EXPECT_NE(*movedAgain, *moved);
-    EXPECT_EQ(ReadWholeFile(*moved, nullptr), damaged);
-    EXPECT_EQ(ReadWholeFile(*movedAgain, nullptr), Bytes{7});
+    EXPECT_EQ(ReadWholeFile(*moved).value_or(Bytes{}), damaged);
+    EXPECT_EQ(ReadWholeFile(*movedAgain).value_or(Bytes{}), Bytes{7});
 
     EXPECT_FALSE(MoveAside((dir_ / "absent.dat").string(), "test: nothing there"));
 }

@@ -478,9 +478,8 @@ TEST(OfflineEndToEnd, HeadlessScriptCollectsTwiceAfterAnAd) {
             if (coin.Name == "Bronze") coin.Worth = "2";
             coins.CoinsData.insert(coins.CoinsData.begin(), coin);  // rarest first, "Bronze" last
         }
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomically(dir + "/coins.tvd", EncodeSaveObjectCoin(coins), &error)) << error;
-        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject({{"MiniGame1"}}), &error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(dir + "/coins.tvd", EncodeSaveObjectCoin(coins)));
+        ASSERT_TRUE(WriteFileAtomically(dir + "/minigames.tvd", EncodeSaveObject({{"MiniGame1"}})));
         SettingsStore s;
         ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
         s.SetString("Coins", "1000");

@@ -238,7 +238,7 @@ TEST(SceneryCamera, ColourByLevelAndUnchangedOutsideZeroToTwo) {
         ctrl->tag = "GameController";
         auto* bg = ctrl->AddComponent<BackGroundManager>();
         bg->BackgroundColors.assign(std::begin(themes), std::end(themes));
-        bg->BackgroundColors.push_back(Color(1, 0, 1));  // a spare colour must not reach level 3
+        bg->BackgroundColors.emplace_back(1, 0, 1);  // a spare colour must not reach level 3
         GameObject* camObj = tw.world().CreateObject("Other Camera");
         auto* cam = camObj->AddComponent<Camera>();
         cam->backgroundColor = sceneColour;

@@ -465,9 +465,9 @@ protected:
         button = obj->AddComponent<LongClickButton>();
         button->requiredHoldTime = 2;
         button->fillImage = fill;
-        button->onLongClick.push_back([this] { ++fired; });
-        button->onClick.push_back([this] { ++clicks; });
-        button->onClick.push_back([this] { button->MakeCorrectSound(); });
+        button->onLongClick.emplace_back([this] { ++fired; });
+        button->onClick.emplace_back([this] { ++clicks; });
+        button->onClick.emplace_back([this] { button->MakeCorrectSound(); });
         tw.Frames(1);
     }
     AudioSource* Effects() { return G::Controller()->Sounds.get(); }

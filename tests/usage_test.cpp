@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,13 +12,19 @@
 #include <curl/curl.h>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "TestWorld.h"
+#include "app/PlatformServices.h"
 #include "boosters/AdOverlay.h"
 #include "core/GameManager.h"
 #include "platform/CurlHttpClient.h"
@@ -39,10 +44,10 @@ int ListenOnLoopback(int& port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 16);
     socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error(std::string("no loopback listener: ") + std::strerror(errno));
     port = ntohs(a.sin_port);
     return fd;
 }
@@ -130,9 +135,10 @@ int UnusedPort() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error(std::string("no free loopback port: ") + std::strerror(errno));
     ::close(s);
     return ntohs(a.sin_port);
 }
@@ -168,9 +174,13 @@ struct UsageGame {
     TestWorld tw;
     explicit UsageGame(const std::string& base, CurlHttpClient::Limits limits = {}) : http(limits) {
         SetUsageServerBase(base);
+        SetUsageReportsChosen(true);  // also in a build that leaves them off by default
         tw.SetHttp(&http);
     }
-    ~UsageGame() { SetUsageServerBase(TAPVAULT_USAGE_SERVER); }
+    ~UsageGame() {
+        SetUsageServerBase(TAPVAULT_USAGE_SERVER);
+        SetUsageReportsChosen(UsageReportsBuildDefault());
+    }
 };
 
 }  // namespace
@@ -386,4 +396,96 @@ TEST(RatingToast, ToastShowsBrieflyAndNeedsSystemServices) {
     G::_ShowAndroidToastMessage("Lost");
     tw.Frames(2);
     EXPECT_FALSE(toast->ActiveSelf());
+}
+
+// ------------------------------------------------------------------ switched off
+
+namespace {
+// Puts the process-wide usage state back as a fresh start has it.
+struct UsageStateReset {
+    ~UsageStateReset() {
+        SetUsageReportsBlocked(false);
+        SetUsageReportsChosen(UsageReportsBuildDefault());
+        SetUsageServerBase(TAPVAULT_USAGE_SERVER);
+    }
+};
+}  // namespace
+
+TEST(UsageReports, SwitchedOffSendsNothingAndSaysSoOnceAtStart) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> server;  // nullopt: the listener's address
+        bool flag;
+        int stored;  // -1: no choice stored
+        const char* reason;
+    } cases[] = {
+        {"flag", std::nullopt, true, -1, "--no-usage-reports"},
+        {"empty address", "", false, -1, "--usage-server is empty"},
+        {"off address", "off", false, -1, "--usage-server is \"off\""},
+        {"settings", std::nullopt, false, 0, "switched off in the settings"},
+        {"on", std::nullopt, false, 1, nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsageStateReset reset;
+        FakeUsageServer server(200);
+        CurlHttpClient http;
+        TestWorld tw;
+        tw.SetHttp(&http);
+        if (c.stored >= 0) tw.device().SetInt(kUsageReportsKey, c.stored);
+        AppOptions o;
+        o.usageServer = c.server ? *c.server : server.Base();
+        o.noUsageReports = c.flag;
+        LogCapture log;
+        ConfigureUsageReports(o, &tw.device());
+        tw.StartGame();
+        G::Controller()->AdShown = "DoubleCoins";
+        G::ResolveAward("DoubleCoins");
+        FramesUntil(
+            tw, [&] { return server.Answered() >= 2; }, c.reason ? 0.5 : 10);
+        if (c.reason) {
+            EXPECT_EQ(server.Answered(), 0);
+            EXPECT_EQ(log.Count("Usage reports are off"), 1);
+            EXPECT_TRUE(log.Contains(c.reason));
+            EXPECT_EQ(http.InFlight(), 0u);
+        } else {
+            EXPECT_EQ(server.Answered(), 2);
+            EXPECT_FALSE(log.Contains("Usage reports are off"));
+        }
+    }
+}
+
+TEST(UsageReports, SettingsToggleStopsTheNextReportAndIsRemembered) {
+    UsageStateReset reset;
+    FakeUsageServer server(200);
+    CurlHttpClient http;
+    TestWorld tw;
+    tw.SetHttp(&http);
+    tw.device().SetInt(kUsageReportsKey, 1);
+    AppOptions o;
+    o.usageServer = server.Base();
+    ConfigureUsageReports(o, &tw.device());
+    tw.StartGame();
+    FramesUntil(tw, [&] { return server.Answered() == 1; });
+    ASSERT_EQ(server.Answered(), 1);
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    ASSERT_TRUE(tw.Click("SetDeviceMenu.true"));
+    ASSERT_TRUE(tw.Click("ToggleUsageReports"));
+    EXPECT_EQ(tw.world().Find("ToggleUsageReports")->GetComponent<Image>()->sprite, "ui/switch_off.svg");
+    // Back from the shop the main scene loads again: no start count this time.
+    G::Controller()->GotoShop();
+    tw.Frames(2);
+    G::Controller()->GotoGame();
+    FramesUntil(
+        tw, [&] { return server.Answered() > 1; }, 0.5);
+    EXPECT_EQ(server.Answered(), 1);
+    tw.Frames(1);
+    // The next start reads the choice from the device table.
+    tw.Restart();
+    tw.SetHttp(&http);
+    SetUsageReportsChosen(true);
+    LogCapture log;
+    ConfigureUsageReports(o, &tw.device());
+    EXPECT_FALSE(UsageReportsOn());
+    EXPECT_EQ(log.Count("Usage reports are off (switched off in the settings)"), 1);
 }

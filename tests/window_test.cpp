@@ -4,13 +4,13 @@
 // minimise and a restore. A windowed script must give the figures the headless one gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +23,7 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +34,11 @@ namespace {
 class VirtualDisplay {
 public:
     ~VirtualDisplay() { Stop(); }
-    bool Start(std::string& error) {
+    Status Start() {
         int fds[2];
-        if (pipe(fds) != 0) return error = "pipe failed", false;
+        if (pipe(fds) != 0) return MakeError("pipe failed");
         pid_ = fork();
-        if (pid_ < 0) return error = "fork failed", false;
+        if (pid_ < 0) return MakeError("fork failed");
         if (pid_ == 0) {
             close(fds[0]);
             int devnull = open("/dev/null", O_WRONLY);
@@ -57,10 +58,10 @@ public:
         close(fds[0]);
         if (number.empty()) {
             Stop();
-            return error = "Xvfb did not start (install it with scripts/install-deps.sh --with-tests)", false;
+            return MakeError("Xvfb did not start (install it with scripts/install-deps.sh --with-tests)");
         }
         display_ = ":" + number;
-        return true;
+        return {};
     }
     void Stop() {
         if (pid_ > 0) {
@@ -143,8 +144,8 @@ long Number(const nlohmann::json& j, const char* field) { return std::stol(j[fie
 class Window : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(x_.Start(error)) << error;
+        Status started = x_.Start();
+        ASSERT_TRUE(started.ok()) << (started ? "" : started.error().message);
     }
     std::string Dir(const std::string& sub) { return tw.dataDir() + "/" + sub; }
     // The script in the window; the run must have used the renderer a player gets.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Result.h"
+
 struct AppOptions {
     bool headless = false;
     bool help = false;
@@ -16,16 +18,19 @@ struct AppOptions {
     int frames = 1;
     std::string script;      // file or "-" for stdin
     std::string scriptText;  // the script's whole text, read before the game starts
-    std::string usageServer;
+    // Unset: $TAPVAULT_USAGE_SERVER or the build's. Empty or "off": no usage reports.
+    std::optional<std::string> usageServer;
+    bool noUsageReports = false;
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
+    bool sizeGiven = false;  // --size was given: it wins over the remembered window size
 
     /// Headless or driven by a script (also in the window): fixed frame time, a clock
     /// that moves with game time, ads answered by the script.
     bool Scripted() const { return headless || !script.empty(); }
 };
 
-/// Parses argv; on a malformed flag returns nullopt and sets `error`.
-std::optional<AppOptions> ParseOptions(int argc, char** argv, std::string& error);
+/// Parses argv; a malformed flag is an error saying what the flag takes.
+Result<AppOptions> ParseOptions(int argc, char** argv);
 const char* UsageText();

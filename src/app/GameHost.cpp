@@ -9,6 +9,7 @@
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
 #include "platform/SaveCommit.h"
+#include "platform/XdgDirs.h"
 #include "scenes/Scenes.h"
 
 namespace fs = std::filesystem;
@@ -31,12 +32,12 @@ GameHost::~GameHost() {
     world_.reset();                                        // removal hooks still reach the services
     if (settings_) settings_->SetSavingListener(nullptr);  // it also asked the world's saves
     settings_.reset();
+    device_.reset();
 }
 
 std::string GameHost::DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tapvault";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tapvault";
-    return "./tapvault-data";
+    std::string base = XdgDataHome();
+    return base.empty() ? "./tapvault-data" : base + "/tapvault";
 }
 
 std::vector<std::string> GameHost::AssetCandidates(const std::string& exePath) {
@@ -79,25 +80,22 @@ Result<FolderLock> GameHost::LockDataFolder(const std::string& dataDir) {
     return lock;
 }
 
-bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse) {
+Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     dataDir_ = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
     if (!lock_.Held()) {
         auto lock = LockDataFolder(dataDir_);
-        if (!lock) {
-            if (folderInUse) *folderInUse = lock.error().kind == ErrorKind::Busy;
-            error = lock.error().message;
-            return false;
-        }
+        if (!lock) return lock.error();  // ErrorKind::Busy: another copy of the game uses the folder
         lock_ = std::move(*lock);
     }
     assetsDir_ = FindAssets(o.assetsDir);
     if (assetsDir_.empty() || !fs::is_directory(assetsDir_)) {
-        error = MissingAssetsMessage(o.assetsDir);
-        return false;
+        return MakeError(MissingAssetsMessage(o.assetsDir), ErrorKind::NotFound);
     }
 
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
+    if (!device_) OpenDevice(dataDir_);
+    ConfigureUsageReports(o, device_.get());
 
     if (o.Scripted()) {
         // A scripted clock starts at the machine's local time and moves with game time.
@@ -115,6 +113,8 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     p.clock = manualClock_ ? static_cast<IClock*>(manualClock_.get()) : clock_.get();
     p.random = random_.get();
     p.settings = settings_.get();
+    p.device = device_.get();
+    p.desktopWindow = !o.headless;
     p.audio = audio;
     p.dataDir = dataDir_;
     p.assetsDir = assetsDir_;
@@ -144,7 +144,13 @@ bool GameHost::Init(const AppOptions& o, IAudioDevice* audio, std::string& error
     settings_->SetSavingListener([tell](bool) { tell(); });
     if (saves) saves->SetFailureListener([tell](bool) { tell(); });
     if (!savingShown_ && os_) os_->ShowToast(kCannotSaveToast);
-    return true;
+    return {};
+}
+
+SettingsStore& GameHost::OpenDevice(const std::string& dataDir) {
+    device_ = std::make_unique<SettingsStore>("device");
+    device_->Open(dataDir + "/settings.sqlite3");
+    return *device_;
 }
 
 void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {

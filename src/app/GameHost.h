@@ -12,6 +12,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Http.h"
 #include "platform/Random.h"
+#include "platform/Result.h"
 #include "platform/SettingsStore.h"
 #include "platform/World.h"
 
@@ -24,10 +25,10 @@ public:
     GameHost();
     ~GameHost();
 
-    /// Prepares folders and services. Returns false (with a message for stderr) when the
-    /// data folder cannot be created, another copy of the game uses it (`folderInUse`
-    /// is then set) or the assets cannot be found.
-    bool Init(const AppOptions& o, IAudioDevice* audio, std::string& error, bool* folderInUse = nullptr);
+    /// Prepares folders and services. Returns an error (a message for stderr) when the
+    /// data folder cannot be created, another copy of the game uses it (ErrorKind::Busy)
+    /// or the assets cannot be found.
+    Status Init(const AppOptions& o, IAudioDevice* audio);
     /// Creates the data folder and takes its lock; nothing else is created or opened.
     /// Init does it unless a lock was handed over with AdoptLock.
     static Result<FolderLock> LockDataFolder(const std::string& dataDir);
@@ -40,6 +41,10 @@ public:
     World& world() { return *world_; }
     ManualClock* manualClock() { return manualClock_.get(); }
     SettingsStore& settings() { return *settings_; }
+    /// This machine's choices in the data folder's settings file (table `device`).
+    /// The windowed game opens it before its window; Init opens it otherwise.
+    SettingsStore& OpenDevice(const std::string& dataDir);
+    SettingsStore* device() { return device_.get(); }
     const std::string& dataDir() const { return dataDir_; }
     const std::string& assetsDir() const { return assetsDir_; }
     IAdsService* ads() { return ads_.get(); }
@@ -63,6 +68,7 @@ private:
     std::string dataDir_, assetsDir_;
     FolderLock lock_;  // released last: after the final save
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsStore> device_;
     std::unique_ptr<IClock> clock_;
     std::unique_ptr<ManualClock> manualClock_;
     std::unique_ptr<SeededRandom> random_;

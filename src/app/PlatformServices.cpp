@@ -10,19 +10,42 @@
 #include "platform/DesktopAds.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopOs.h"
+#include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
 #include "platform/ScriptedAds.h"
+#include "platform/SettingsStore.h"
 #include "platform/UsageServer.h"
 
-PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir) {
-    if (!o.usageServer.empty()) {
-        SetUsageServerBase(o.usageServer);
-    } else if (const char* env = std::getenv("TAPVAULT_USAGE_SERVER"); env && *env) {
-        SetUsageServerBase(env);
-    } else {
-        SetUsageServerBase(TAPVAULT_USAGE_SERVER);
+void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device) {
+    std::string address = TAPVAULT_USAGE_SERVER;
+    const char* from = "the build's usage-server address";
+    if (o.usageServer) {
+        address = *o.usageServer;
+        from = "--usage-server";
+    } else if (const char* env = std::getenv("TAPVAULT_USAGE_SERVER")) {
+        address = env;
+        from = "TAPVAULT_USAGE_SERVER";
     }
+    const bool addressOff = address.empty() || address == "off";
+    SetUsageServerBase(addressOff ? "" : address);
+    SetUsageReportsBlocked(o.noUsageReports || addressOff);
+    SetUsageReportsChosen(device && device->HasKey(kUsageReportsKey) ? device->GetInt(kUsageReportsKey, 1) != 0
+                                                                     : UsageReportsBuildDefault());
+    if (UsageReportsOn()) return;
+    std::string why;
+    if (o.noUsageReports)
+        why = "--no-usage-reports";
+    else if (addressOff)
+        why = std::string(from) + " is " + (address.empty() ? "empty" : "\"off\"");
+    else if (device && device->HasKey(kUsageReportsKey))
+        why = "switched off in the settings";
+    else
+        why = "this build leaves them off until switched on in the settings";
+    Log::Info("Usage reports are off (" + why + "); nothing is sent");
+}
+
+PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir) {
     PlatformServices s;
     s.http = std::make_unique<CurlHttpClient>();
     if (o.Scripted())

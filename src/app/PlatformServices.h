@@ -11,6 +11,7 @@
 class IAdsService;
 class INotificationsService;
 class IOsServices;
+class SettingsStore;
 
 struct PlatformServices {
     std::unique_ptr<IHttpClient> http;
@@ -19,6 +20,9 @@ struct PlatformServices {
     std::unique_ptr<IOsServices> os;
 };
 
+/// Sets the usage-server address and whether reports are sent, from the flags, the
+/// environment, the build and the player's choice in `device`; logs one line when off.
+void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device);
 PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir);
 /// Routes "open this address" to the window system (the desktop build).
 void SetPlatformUrlOpener(IOsServices* os, std::function<void(const std::string&)> opener);

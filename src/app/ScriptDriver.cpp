@@ -19,9 +19,9 @@ void ScriptDriver::RunFrames(int n) {
 
 void ScriptDriver::Dump(std::ostream& out) { out << GameStateJson(host_.world()).dump() << "\n" << std::flush; }
 
-GameObject* ScriptDriver::Named(const std::string& name, std::string& error) {
+Result<GameObject*> ScriptDriver::Named(const std::string& name) {
     GameObject* o = host_.world().Find(name);
-    if (!o) error = "no active object named \"" + name + "\"";
+    if (!o) return MakeError("no active object named \"" + name + "\"");
     return o;
 }
 
@@ -48,85 +48,87 @@ bool ParseNumber(const std::string& s, double& v) {
 }
 }  // namespace
 
-bool ScriptDriver::Command(const std::string& line, std::ostream& out, std::string& error) {
+Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
     std::istringstream ss(line);
     std::string cmd, a, b, extra;
     ss >> cmd >> a >> b >> extra;
     World& w = host_.world();
-    auto noArgs = [&] {
-        if (!a.empty()) error = cmd + " takes no argument";
-        return a.empty();
+    auto noArgs = [&]() -> Status {
+        if (!a.empty()) return MakeError(cmd + " takes no argument");
+        return {};
     };
     double v = 0;
     if (cmd == "frames") {
         if (!ParseNumber(a, v) || v < 0 || v > 1e8 || v != std::floor(v) || !b.empty())
-            return error = "frames takes a whole number (at most 100000000)", false;
+            return MakeError("frames takes a whole number (at most 100000000)");
         RunFrames(int(v));
     } else if (cmd == "wait") {
         if (!ParseNumber(a, v) || v < 0 || v / dt_ > 1e8 || !b.empty())
-            return error = "wait takes a number of seconds (at most 1e8 frames)", false;
+            return MakeError("wait takes a number of seconds (at most 1e8 frames)");
         RunFrames(int(std::lround(v / dt_)));
     } else if (cmd == "click" || cmd == "press" || cmd == "release") {
-        if (a.empty() || !b.empty()) return error = cmd + " takes one object name", false;
-        GameObject* o = Named(a, error);
-        if (!o) return false;
+        if (a.empty() || !b.empty()) return MakeError(cmd + " takes one object name");
+        Result<GameObject*> named = Named(a);
+        if (!named) return named.error();
+        GameObject* o = *named;
         // A release on the object that was pressed is a click, as with a finger.
         if (cmd != "release") Press(o);
         if (cmd != "press") Release(o);
         Frame();
     } else if (cmd == "hold") {
         if (a.empty() || !ParseNumber(b, v) || v < 0 || v / dt_ > 1e8 || !extra.empty())
-            return error = "hold takes a name and seconds", false;
-        GameObject* o = Named(a, error);
-        if (!o) return false;
+            return MakeError("hold takes a name and seconds");
+        Result<GameObject*> named = Named(a);
+        if (!named) return named.error();
+        GameObject* o = *named;
         std::weak_ptr<GameObject> held = o->weak_from_this();  // a hold may change the scene
         Press(o);
         RunFrames(int(std::lround(v / dt_)));
         if (auto still = held.lock(); still && !still->Destroyed()) Release(still.get());
         Frame();
     } else if (cmd == "tap") {
-        if (!noArgs()) return false;
-        GameObject* o = Named("Block", error);
-        if (!o) return false;
+        if (Status none = noArgs(); !none) return none;
+        Result<GameObject*> named = Named("Block");
+        if (!named) return named.error();
+        GameObject* o = *named;
         Press(o);
         Release(o);
         Frame();
     } else if (cmd == "tapwing") {
-        if (!noArgs()) return false;
+        if (Status none = noArgs(); !none) return none;
         auto wings = w.FindGameObjectsWithTag("WC");
-        if (wings.empty()) return error = "no winged coin is flying", false;
+        if (wings.empty()) return MakeError("no winged coin is flying");
         Press(wings.front());
         Release(wings.front());
         Frame();
     } else if (cmd == "key") {
-        if (a != "back" || !b.empty()) return error = "key takes: back", false;
+        if (a != "back" || !b.empty()) return MakeError("key takes: back");
         PressBack();
         Frame();
     } else if (cmd == "pause" || cmd == "resume") {
-        if (!noArgs()) return false;
+        if (Status none = noArgs(); !none) return none;
         SetAway(cmd == "pause");
         Frame();  // after a return this is the first frame back
     } else if (cmd == "clock") {
         if (a.size() < 2 || (a[0] != '+' && a[0] != '-') || !ParseNumber(a.substr(1), v) || !b.empty())
-            return error = "clock takes +HOURS or -HOURS", false;
+            return MakeError("clock takes +HOURS or -HOURS");
         if (a[0] == '-') v = -v;
         if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));
     } else if (cmd == "crash") {
         // Stops the game as a crash or a killed process would: nothing more is saved.
-        if (!noArgs()) return false;
+        if (Status none = noArgs(); !none) return none;
         out.flush();
         std::cout.flush();
         std::raise(SIGKILL);
     } else if (cmd == "dump") {
-        if (!noArgs()) return false;
+        if (Status none = noArgs(); !none) return none;
         Dump(out);
     } else if (cmd == "screenshot") {
-        if (a.empty() || !b.empty()) return error = "screenshot takes a file name", false;
-        if (!shot_) return error = "screenshots are not available in this build", false;
+        if (a.empty() || !b.empty()) return MakeError("screenshot takes a file name");
+        if (!shot_) return MakeError("screenshots are not available in this build");
         DrawList list;
         w.BuildDrawList(list);
-        std::string why;
-        if (!shot_(list, a, why)) return error = "screenshot failed: " + why, false;
+        if (Status shot = shot_(list, a); !shot) return MakeError("screenshot failed: " + shot.error().message);
     } else if (cmd == "ad") {
         ShowResult r;
         if (a == "finish")
@@ -136,16 +138,15 @@ bool ScriptDriver::Command(const std::string& line, std::ostream& out, std::stri
         else if (a == "fail")
             r = ShowResult::Failed;
         else
-            return error = "ad takes finish, skip or fail", false;
-        if (!b.empty()) return error = "ad takes one argument", false;
+            return MakeError("ad takes finish, skip or fail");
+        if (!b.empty()) return MakeError("ad takes one argument");
         IAdsService* ads = host_.ads();
-        if (!ads || !ads->AnswerPending(r)) return error = "no ad is being shown", false;
+        if (!ads || !ads->AnswerPending(r)) return MakeError("no ad is being shown");
         Frame();
     } else {
-        error = "unknown command \"" + cmd + "\"";
-        return false;
+        return MakeError("unknown command \"" + cmd + "\"");
     }
-    return true;
+    return {};
 }
 
 int ScriptDriver::RunScript(std::istream& in, std::ostream& out, std::ostream& err) {
@@ -155,9 +156,8 @@ int ScriptDriver::RunScript(std::istream& in, std::ostream& out, std::ostream& e
         ++number;
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::string error;
-        if (!Command(line, out, error)) {
-            err << "script line " << number << ": " << error << "\n";
+        if (Status done = Command(line, out); !done) {
+            err << "script line " << number << ": " << done.error().message << "\n";
             return 2;
         }
     }

@@ -10,10 +10,11 @@
 
 #include "app/GameHost.h"
 #include "platform/Render.h"
+#include "platform/Result.h"
 
 class ScriptDriver {
 public:
-    using Screenshot = std::function<bool(const DrawList&, const std::string& path, std::string& error)>;
+    using Screenshot = std::function<Status(const DrawList&, const std::string& path)>;
     ScriptDriver(GameHost& host, float dt, Screenshot shot);
     virtual ~ScriptDriver() = default;
     ScriptDriver(const ScriptDriver&) = delete;
@@ -41,8 +42,8 @@ protected:
     float dt_;
 
 private:
-    bool Command(const std::string& line, std::ostream& out, std::string& error);
-    GameObject* Named(const std::string& name, std::string& error);
+    Status Command(const std::string& line, std::ostream& out);
+    Result<GameObject*> Named(const std::string& name);
     Screenshot shot_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/StateJson.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "boosters/BoosterManager.h"
@@ -129,7 +130,7 @@ json GameStateJson(World& w) {
                 if (set->ActiveSelf()) theme["background"] = set->name;
         if (GameObject* cam = w.FindWithTag("MainCamera"))
             if (auto* c = cam->GetComponent<Camera>()) {
-                auto byte = [](float v) { return int(v * 255.0f + 0.5f); };
+                auto byte = [](float v) { return int(std::lround(v * 255.0f)); };
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "#%02x%02x%02x", byte(c->backgroundColor.r) & 0xff,
                               byte(c->backgroundColor.g) & 0xff, byte(c->backgroundColor.b) & 0xff);

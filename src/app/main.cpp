@@ -1,5 +1,9 @@
 // Tapvault: starts the game in a window, or headless for scripts and tests.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -11,14 +15,42 @@
 #include "platform/Log.h"
 #include "platform/Regional.h"
 
-int main(int argc, char** argv) {
+namespace {
+// A headless run without --data-dir plays in a fresh folder of its own, never on the
+// player's save; the folder goes when the run ends.
+class ScratchDataDir {
+public:
+    Status Create() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tapvault-headless-XXXXXX";
+        if (!mkdtemp(pattern.data())) return MakeError("cannot create a temporary data folder " + pattern);
+        path_ = pattern;
+        std::fprintf(stderr, "tapvault: no --data-dir given; this run uses the temporary folder %s (removed at exit)\n",
+                     path_.c_str());
+        return {};
+    }
+    ~ScratchDataDir() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+}  // namespace
+
+// An exception that reaches main is a bug: it terminates the program with its stack intact
+// for the crash report rather than being turned into an ordinary exit status here.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     // Shown numbers and older stored dates follow the player's regional settings.
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
-    std::string error;
-    auto opts = ParseOptions(argc, argv, error);
+    Log::ThresholdFromEnvironment();
+    Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
-        std::fprintf(stderr, "tapvault: %s\n%s", error.c_str(), UsageText());
+        std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());
         return 2;
     }
     if (opts->help) {
@@ -41,9 +73,17 @@ int main(int argc, char** argv) {
     }
     if (!opts->headless) return RunWindowedGame(*opts);
 
+    ScratchDataDir scratch;  // outlives the host, which holds files in it
+    if (opts->dataDir.empty()) {
+        if (Status created = scratch.Create(); !created) {
+            std::fprintf(stderr, "tapvault: %s\n", created.error().message.c_str());
+            return 1;
+        }
+        opts->dataDir = scratch.path();
+    }
     GameHost host;
-    if (!host.Init(*opts, nullptr, error)) {
-        std::fprintf(stderr, "tapvault: %s\n", error.c_str());
+    if (Status started = host.Init(*opts, nullptr); !started) {
+        std::fprintf(stderr, "tapvault: %s\n", started.error().message.c_str());
         return 1;
     }
     host.Start();

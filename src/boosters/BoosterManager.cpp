@@ -68,7 +68,7 @@ std::string BoosterManager::CountdownText(float seconds) {
     // a timer beyond the 64-bit range (or infinite, or not a number) stays defined.
     if (!std::isfinite(seconds)) return "00:00";
     const double ms = std::fmod(std::fabs(double(seconds)) * 1000.0, 3600000.0);
-    const long long total = static_cast<long long>(ms + 0.5);
+    const long long total = std::llround(ms);
     const long long minutes = (total / 60000) % 60;
     const long long secs = (total / 1000) % 60;
     char buf[16];

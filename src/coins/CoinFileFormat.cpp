@@ -28,48 +28,45 @@ const std::array<nrbf::MemberDeclaration, 7>& CoinMembers() {
     return members;
 }
 
-bool ReadText(const nrbf::ClassObject& coin, std::string_view member, std::string& out, std::string& error) {
+Status ReadText(const nrbf::ClassObject& coin, std::string_view member, std::string& out) {
     const nrbf::Value* value = coin.Member(member);
-    if (!value) {
-        error = "Coin has no member " + std::string(member);
-        return false;
-    }
+    if (!value) return MakeError("Coin has no member " + std::string(member), ErrorKind::Malformed);
     const std::string* text = value->AsString();
     if (!text) {
-        error = "Coin." + std::string(member) + " is " + nrbf::Describe(*value) + ", not a string";
-        return false;
+        return MakeError("Coin." + std::string(member) + " is " + nrbf::Describe(*value) + ", not a string",
+                         ErrorKind::Malformed);
     }
     out = *text;
-    return true;
+    return {};
 }
 
-bool ReadInt32(const nrbf::ClassObject& coin, std::string_view member, int32_t& out, std::string& error) {
+Status ReadInt32(const nrbf::ClassObject& coin, std::string_view member, int32_t& out) {
     const nrbf::Value* value = coin.Member(member);
-    if (!value) {
-        error = "Coin has no member " + std::string(member);
-        return false;
-    }
+    if (!value) return MakeError("Coin has no member " + std::string(member), ErrorKind::Malformed);
     const auto* primitive = value->AsPrimitive();
     const auto* number = primitive ? std::get_if<int32_t>(primitive) : nullptr;
-    if (!number) {
-        error = "Coin." + std::string(member) + " is not an Int32";
-        return false;
-    }
+    if (!number) return MakeError("Coin." + std::string(member) + " is not an Int32", ErrorKind::Malformed);
     out = *number;
-    return true;
+    return {};
 }
 
-bool ReadCoin(const nrbf::Value& element, Coin& coin, std::string& error) {
+Result<Coin> ReadCoin(const nrbf::Value& element) {
     const nrbf::ClassObject* object = element.AsClass();
     if (!object || object->ClassName() != "Coin") {
-        error = "CoinsData element is " + nrbf::Describe(element) + ", not a Coin";
-        return false;
+        return MakeError("CoinsData element is " + nrbf::Describe(element) + ", not a Coin", ErrorKind::Malformed);
     }
-    return ReadText(*object, "Name", coin.Name, error) && ReadInt32(*object, "Chance", coin.Chance, error) &&
-           ReadText(*object, "Worth", coin.Worth, error) && ReadText(*object, "BaseWorth", coin.BaseWorth, error) &&
-           ReadText(*object, "UpgradeWorth", coin.UpgradeWorth, error) &&
-           ReadText(*object, "UpgradeChance", coin.UpgradeChance, error) &&
-           ReadInt32(*object, "CoinDesign", coin.CoinDesign, error);
+    Coin coin;
+    // In member order: the first member that is wrong is the one reported.
+    const Status members[] = {ReadText(*object, "Name", coin.Name),
+                              ReadInt32(*object, "Chance", coin.Chance),
+                              ReadText(*object, "Worth", coin.Worth),
+                              ReadText(*object, "BaseWorth", coin.BaseWorth),
+                              ReadText(*object, "UpgradeWorth", coin.UpgradeWorth),
+                              ReadText(*object, "UpgradeChance", coin.UpgradeChance),
+                              ReadInt32(*object, "CoinDesign", coin.CoinDesign)};
+    for (const Status& member : members)
+        if (!member) return member.error();
+    return coin;
 }
 
 }  // namespace
@@ -107,32 +104,29 @@ std::vector<uint8_t> EncodeSaveObjectCoin(const SaveObjectCoin& save) {
     return writer.TakeBytes();
 }
 
-DecodeResult<SaveObjectCoin> DecodeSaveObjectCoin(std::span<const uint8_t> bytes) {
-    using Result = DecodeResult<SaveObjectCoin>;
-    nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
-    if (!read.ok()) return Result::Malformed(read.error);
+Result<SaveObjectCoin> DecodeSaveObjectCoin(std::span<const uint8_t> bytes) {
+    Result<nrbf::Value> read = nrbf::NrbfReader().Read(bytes);
+    if (!read) return read.error();
 
-    const nrbf::ClassObject* root = read.root->AsClass();
+    const nrbf::ClassObject* root = read->AsClass();
     if (!root || root->ClassName() != "SaveObjectCoin") {
-        return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObjectCoin");
+        return MakeError("root is " + nrbf::Describe(*read) + ", not SaveObjectCoin", ErrorKind::WrongKind);
     }
     const nrbf::Value* coinsData = root->Member("CoinsData");
-    if (!coinsData) return Result::Malformed("SaveObjectCoin has no member CoinsData");
-    if (coinsData->IsNull()) return Result::Ok({});
+    if (!coinsData) return MakeError("SaveObjectCoin has no member CoinsData", ErrorKind::Malformed);
+    if (coinsData->IsNull()) return SaveObjectCoin{};
     const nrbf::ArrayObject* array = coinsData->AsArray();
     if (!array || array->lengths.size() != 1) {
-        return Result::Malformed("CoinsData is " + nrbf::Describe(*coinsData) + ", not a one-dimensional array");
+        return MakeError("CoinsData is " + nrbf::Describe(*coinsData) + ", not a one-dimensional array",
+                         ErrorKind::Malformed);
     }
 
     SaveObjectCoin save;
-    std::string error;
     // Each element is checked before it is kept: the array's length alone sizes nothing.
     for (size_t i = 0; i < array->elements.size(); ++i) {
-        Coin coin;
-        if (!ReadCoin(array->elements[i], coin, error)) {
-            return Result::Malformed("coin " + std::to_string(i) + ": " + error);
-        }
-        save.CoinsData.push_back(std::move(coin));
+        Result<Coin> coin = ReadCoin(array->elements[i]);
+        if (!coin) return MakeError("coin " + std::to_string(i) + ": " + coin.error().message, ErrorKind::Malformed);
+        save.CoinsData.push_back(std::move(*coin));
     }
-    return Result::Ok(std::move(save));
+    return save;
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/nrbf/DecodeResult.h"
+#include "platform/Result.h"
+#include "platform/nrbf/SaveLibrary.h"
 
 // One kind of coin. Worth-like fields are decimal text because they grow far
 // past 64 bits; the game does the big-number arithmetic.
@@ -32,4 +33,6 @@ std::vector<uint8_t> EncodeSaveObjectCoin(const SaveObjectCoin& save);
 
 // Accepts any well-formed stream of this graph (ids, inline or referenced
 // values and library name may differ). A null CoinsData reads as no coins.
-DecodeResult<SaveObjectCoin> DecodeSaveObjectCoin(std::span<const uint8_t> bytes);
+// A well-formed stream whose root is another class fails with ErrorKind::WrongKind (the
+// game treats it like a missing file); anything else wrong is ErrorKind::Malformed.
+Result<SaveObjectCoin> DecodeSaveObjectCoin(std::span<const uint8_t> bytes);

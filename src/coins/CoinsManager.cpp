@@ -9,14 +9,10 @@
 #include "core/GameManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/Result.h"
 #include "platform/World.h"
 
 namespace {
-
-struct DefinitionsReading {
-    std::vector<Coin> coins;  // asset order, commonest first
-    std::string error;        // empty when the asset was usable
-};
 
 // Every amount must be decimal text: a typo in the asset would otherwise turn a
 // kind's worth into 0 without anyone noticing.
@@ -30,41 +26,31 @@ std::string CheckAmounts(const Coin& c) {
     return {};
 }
 
-DefinitionsReading ReadDefinitions(const std::string& text) {
-    DefinitionsReading out;
-    if (text.empty()) {
-        out.error = "the coin definitions asset is missing or empty";
-        return out;
-    }
+// The coin kinds of the definitions asset, in asset order (commonest first).
+Result<std::vector<Coin>> ReadDefinitions(const std::string& text) {
+    if (text.empty()) return MakeError("the coin definitions asset is missing or empty", ErrorKind::NotFound);
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        out.error = "the coin definitions are not valid JSON";
-        return out;
-    }
+    if (root.is_discarded()) return MakeError("the coin definitions are not valid JSON", ErrorKind::Malformed);
     if (!root.is_object() || !root.contains("Coin") || !root["Coin"].is_array()) {
-        out.error = "the coin definitions have no \"Coin\" array";
-        return out;
+        return MakeError("the coin definitions have no \"Coin\" array", ErrorKind::Malformed);
     }
     const nlohmann::json& list = root["Coin"];
-    out.coins.reserve(list.size());
+    std::vector<Coin> coins;
+    coins.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         Coin coin;
         try {
             coin = list[i].get<Coin>();
         } catch (const nlohmann::json::exception& e) {
-            out.error = "coin kind " + std::to_string(i) + ": " + e.what();
-            out.coins.clear();
-            return out;
+            return MakeError("coin kind " + std::to_string(i) + ": " + e.what(), ErrorKind::Malformed);
         }
         if (std::string bad = CheckAmounts(coin); !bad.empty()) {
-            out.error = "coin kind " + std::to_string(i) + ": " + bad;
-            out.coins.clear();
-            return out;
+            return MakeError("coin kind " + std::to_string(i) + ": " + bad, ErrorKind::Malformed);
         }
-        out.coins.push_back(std::move(coin));
+        coins.push_back(std::move(coin));
     }
-    if (out.coins.empty()) out.error = "the coin definitions list no coin kinds";
-    return out;
+    if (coins.empty()) return MakeError("the coin definitions list no coin kinds", ErrorKind::Malformed);
+    return coins;
 }
 
 // Keeps a game with no usable asset and no save playable: one kind, never saved.
@@ -106,12 +92,12 @@ void CoinsManager::InitializeCoins() {
 
 bool CoinsManager::detectNewCoins(const std::optional<SaveObjectCoin>& coin) {
     if (!coin) return false;
-    DefinitionsReading read = ReadDefinitions(CoinsData);
-    if (!read.error.empty()) {
-        Log::Error("Coin definitions cannot be used: " + read.error + "; keeping the saved coin catalogue");
+    Result<std::vector<Coin>> read = ReadDefinitions(CoinsData);
+    if (!read) {
+        Log::Error("Coin definitions cannot be used: " + read.error().message + "; keeping the saved coin catalogue");
         return false;
     }
-    std::vector<Coin> list = std::move(read.coins);
+    std::vector<Coin> list = std::move(*read);
     std::reverse(list.begin(), list.end());
     if (list.size() == coin->CoinsData.size()) return false;
     if (list.size() < coin->CoinsData.size()) {
@@ -139,14 +125,14 @@ void CoinsManager::addNewCoinsToSaveData(const SaveObjectCoin& binarydata, std::
 
 bool CoinsManager::GetCoinsFromJson() {
     CoinsManager* cm = OnController();
-    DefinitionsReading read = ReadDefinitions(cm ? cm->CoinsData : std::string());
-    if (!read.error.empty()) {
-        Log::Error("Coin definitions cannot be used: " + read.error + "; playing with a single Bronze kind");
+    Result<std::vector<Coin>> read = ReadDefinitions(cm ? cm->CoinsData : std::string());
+    if (!read) {
+        Log::Error("Coin definitions cannot be used: " + read.error().message + "; playing with a single Bronze kind");
         UnconvertedCoinData = {StandInBronze()};
         usingStandIn_ = true;
         return false;
     }
-    UnconvertedCoinData = std::move(read.coins);
+    UnconvertedCoinData = std::move(*read);
     std::reverse(UnconvertedCoinData.begin(), UnconvertedCoinData.end());
     usingStandIn_ = false;
     return true;

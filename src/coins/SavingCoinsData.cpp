@@ -12,7 +12,7 @@ SaveCommit& Saves() { return *World::Current().platform().saves; }
 std::string SavingCoinsData::FilePath() { return World::Current().platform().dataDir + "/" + kName; }
 
 bool SavingCoinsData::SavedCoinsData(const std::vector<Coin>& Liste) {
-    return savefile::Write(Saves(), kName, EncodeSaveObjectCoin(SaveObjectCoin{Liste}), "coin file");
+    return savefile::Write(Saves(), kName, EncodeSaveObjectCoin(SaveObjectCoin{Liste}), "coin file").ok();
 }
 
 namespace {
@@ -30,10 +30,10 @@ std::optional<SaveObjectCoin> SavingCoinsData::LoadCoinData() {
     return savefile::Load<SaveObjectCoin>(
         Saves(), kName,
         [](const std::vector<uint8_t>& b) {
-            DecodeResult<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
-            if (r.ok())
-                if (std::string bad = FirstBadAmount(r.value); !bad.empty())
-                    return DecodeResult<SaveObjectCoin>::Malformed(bad);
+            Result<SaveObjectCoin> r = DecodeSaveObjectCoin(b);
+            if (r)
+                if (std::string bad = FirstBadAmount(*r); !bad.empty())
+                    return Result<SaveObjectCoin>(MakeError(bad, ErrorKind::Malformed));
             return r;
         },
         "coin file", "the coin catalogue starts from the coin definitions");

@@ -161,7 +161,8 @@ public:
     void OpenPlayStorePage();
     void OpenYoutube();
     void OpenDiscord();
-    static void _ShowAndroidToastMessage(const std::string& message);
+    // The game's own name for it, leading underscore included.
+    static void _ShowAndroidToastMessage(const std::string& message);  // NOLINT(bugprone-reserved-identifier)
 
     // ---- usage counters ----
     void postStartCount();

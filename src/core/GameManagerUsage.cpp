@@ -1,5 +1,6 @@
 // The usage reports: one bare POST per main-scene start-up and per rewarded ad that
-// earned an award. Fire and forget: one log line per report, nothing else.
+// earned an award. Fire and forget: one log line per report, nothing else. Switched
+// off (see UsageServer.h), nothing is sent and nothing is logged here.
 #include <memory>
 
 #include "core/GameManager.h"
@@ -22,7 +23,7 @@ Routine SendReport(IHttpClient* http, std::string url) {
 
 void Launch(GameManager& gm, const char* path) {
     IHttpClient* http = gm.world().platform().http;
-    if (!http) return;
+    if (!http || !UsageReportsOn()) return;
     gm.StartCoroutine(SendReport(http, UsageServerBase() + path));
 }
 

@@ -64,7 +64,7 @@ std::vector<Vec2> TrackPoints() {
         }
     Vec2 end = TrackToWorld(kCentreline.back().p1.x, kCentreline.back().p1.y);
     out.push_back(end);
-    out.push_back({end.x, kExitWorldY});
+    out.emplace_back(end.x, kExitWorldY);
     return out;
 }
 
@@ -109,7 +109,7 @@ void BuildTrack(World& w) {
     for (Vec2 p : TrackPoints()) {
         GameObject* point = w.CreateObject("Point" + std::to_string(i++), finish);
         point->localPosition = {p.x, p.y, 0};
-        path->PathSequence.push_back(point);
+        path->PathSequence.emplace_back(point);
     }
 }
 

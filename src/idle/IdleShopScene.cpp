@@ -83,7 +83,7 @@ void BuildIdleShopScene(World& w) {
         GameObject* row = Row(w, content, sm, i);
         if (i >= 4) {
             row->SetActive(false);
-            sm->AllExtraMGS.push_back(row);
+            sm->AllExtraMGS.emplace_back(row);
         }
     }
     BuildSceneExtras(w, cam, canvas);

@@ -39,7 +39,7 @@ void IdleShopSceneManager::Buy(BigInteger& price, int growth, const char* kind) 
         const SaveCommit::Staged stagedBefore = G::StagedBeforePurchase();
         G::Coins -= price;
         price *= growth;
-        im->MiniGame.push_back(kind);
+        im->MiniGame.emplace_back(kind);
         // The roster and the balance and price are saved together, at once.
         im->SaveIdleVars();
         if (SavingMiniGames::SavedMiniGames(im->MiniGame) && G::CommitPurchase(stagedBefore)) return;

@@ -40,22 +40,22 @@ std::vector<uint8_t> EncodeSaveObject(const SaveObject& save) {
     return writer.TakeBytes();
 }
 
-DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
-    using Result = DecodeResult<SaveObject>;
-    nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
-    if (!read.ok()) return Result::Malformed(read.error);
+Result<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
+    Result<nrbf::Value> read = nrbf::NrbfReader().Read(bytes);
+    if (!read) return read.error();
 
-    const nrbf::ClassObject* root = read.root->AsClass();
+    const nrbf::ClassObject* root = read->AsClass();
     if (!root || root->ClassName() != "SaveObject") {
-        return Result::WrongRoot("root is " + nrbf::Describe(*read.root) + ", not SaveObject");
+        return MakeError("root is " + nrbf::Describe(*read) + ", not SaveObject", ErrorKind::WrongKind);
     }
     const nrbf::Value* names = root->Member("MiniGameName");
     // A SaveObject without the array holds no mini games, like an empty one.
-    if (!names) return Result::Ok({});
-    if (names->IsNull()) return Result::Ok({});
+    if (!names) return SaveObject{};
+    if (names->IsNull()) return SaveObject{};
     const nrbf::ArrayObject* array = names->AsArray();
     if (!array || array->lengths.size() != 1) {
-        return Result::Malformed("MiniGameName is " + nrbf::Describe(*names) + ", not a one-dimensional array");
+        return MakeError("MiniGameName is " + nrbf::Describe(*names) + ", not a one-dimensional array",
+                         ErrorKind::Malformed);
     }
 
     SaveObject save;
@@ -64,10 +64,11 @@ DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes) {
         if (array->elements[i].IsNull()) continue;
         const std::string* text = array->elements[i].AsString();
         if (!text) {
-            return Result::Malformed("MiniGameName[" + std::to_string(i) + "] is " +
-                                     nrbf::Describe(array->elements[i]) + ", not a string");
+            return MakeError(
+                "MiniGameName[" + std::to_string(i) + "] is " + nrbf::Describe(array->elements[i]) + ", not a string",
+                ErrorKind::Malformed);
         }
         save.MiniGameName.push_back(*text);
     }
-    return Result::Ok(std::move(save));
+    return save;
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/nrbf/DecodeResult.h"
+#include "platform/Result.h"
+#include "platform/nrbf/SaveLibrary.h"
 
 // Contents of the roster save file: the mini-game kind of each idle slot, in
 // slot order.
@@ -21,4 +22,6 @@ std::vector<uint8_t> EncodeSaveObject(const SaveObject& save);
 
 // Accepts any well-formed stream of this graph; a null array reads as an
 // empty roster.
-DecodeResult<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes);
+// A well-formed stream whose root is another class fails with ErrorKind::WrongKind (the
+// game treats it like a missing file); anything else wrong is ErrorKind::Malformed.
+Result<SaveObject> DecodeSaveObject(std::span<const uint8_t> bytes);

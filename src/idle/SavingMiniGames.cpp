@@ -11,7 +11,7 @@ SaveCommit& Saves() { return *World::Current().platform().saves; }
 std::string SavingMiniGames::FilePath() { return World::Current().platform().dataDir + "/" + kName; }
 
 bool SavingMiniGames::SavedMiniGames(const std::vector<std::string>& Liste) {
-    return savefile::Write(Saves(), kName, EncodeSaveObject(SaveObject{Liste}), "mini game file");
+    return savefile::Write(Saves(), kName, EncodeSaveObject(SaveObject{Liste}), "mini game file").ok();
 }
 
 std::optional<SaveObject> SavingMiniGames::LoadMiniGames() {

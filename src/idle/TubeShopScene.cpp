@@ -88,7 +88,7 @@ void BuildTubeShopScene(World& w) {
         GameObject* row = Row(w, content, sm, i);
         if (i >= 5) {
             row->SetActive(false);
-            sm->AllExtraPipes.push_back(row);
+            sm->AllExtraPipes.emplace_back(row);
         }
     }
     BuildSceneExtras(w, cam, canvas);

@@ -15,8 +15,9 @@
 
 namespace {
 
-void SetError(std::string* error, const std::string& what, int errorNumber) {
-    if (error) *error = what + ": " + std::generic_category().message(errorNumber);
+Error SystemError(const std::string& what, int errorNumber) {
+    return MakeError(what + ": " + std::generic_category().message(errorNumber),
+                     errorNumber == ENOENT ? ErrorKind::NotFound : ErrorKind::Io);
 }
 
 std::string TemporaryPathFor(const std::string& path) {
@@ -36,7 +37,7 @@ void SyncParentDirectory(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     // Exclusive create; a leftover from a crashed run with the same pid only
     // costs another name.
     std::string temporary;
@@ -46,15 +47,11 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         file = std::fopen(temporary.c_str(), "wbx");
         if (!file && errno != EEXIST) break;
     }
-    if (!file) {
-        SetError(error, "cannot create " + temporary, errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what, int errorNumber) {
+    if (!file) return SystemError("cannot create " + temporary, errno);
+    auto fail = [&](const std::string& what, int errorNumber) -> Status {
         if (file) std::fclose(file);
         std::remove(temporary.c_str());
-        SetError(error, what, errorNumber);
-        return false;
+        return SystemError(what, errorNumber);
     };
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         return fail("cannot write " + temporary, errno);
@@ -68,35 +65,24 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         return fail("cannot rename " + temporary + " to " + path, errno);
     }
     SyncParentDirectory(path);
-    return true;
+    return {};
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error) {
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     // Look before opening: open() on a FIFO waits for a writer forever.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        SetError(error, "cannot open " + path, errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        if (error) *error = path + " is not a regular file";
-        return std::nullopt;
-    }
+    if (::stat(path.c_str(), &info) != 0) return SystemError("cannot open " + path, errno);
+    if (!S_ISREG(info.st_mode)) return MakeError(path + " is not a regular file", ErrorKind::Malformed);
     // Non-blocking all the same: the path may have been swapped since the look.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        SetError(error, "cannot open " + path, errno);
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError("cannot open " + path, errno);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        if (error) *error = path + " is not a regular file";
-        return std::nullopt;
+        return MakeError(path + " is not a regular file", ErrorKind::Malformed);
     }
     if (static_cast<uint64_t>(info.st_size) > kMaxReadFileBytes) {
         ::close(fd);
-        if (error) *error = path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-        return std::nullopt;
+        return MakeError(path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes");
     }
     // Read until end of file rather than trusting the size, which can change
     // underneath us; the cap still holds.
@@ -115,29 +101,21 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::
         used += size_t(got);
     }
     ::close(fd);
-    if (readErrno != 0) {
-        SetError(error, "cannot read " + path, readErrno);
-        return std::nullopt;
-    }
+    if (readErrno != 0) return SystemError("cannot read " + path, readErrno);
     if (used > kMaxReadFileBytes) {
-        if (error) *error = path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-        return std::nullopt;
+        return MakeError(path + " is larger than " + std::to_string(kMaxReadFileBytes) + " bytes");
     }
     bytes.resize(used);
     return bytes;
 }
 
-bool WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        SetError(error, "cannot create " + path, errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what, int errorNumber) {
+    if (fd < 0) return SystemError("cannot create " + path, errno);
+    auto fail = [&](const std::string& what, int errorNumber) -> Status {
         ::close(fd);
         ::unlink(path.c_str());
-        SetError(error, what, errorNumber);
-        return false;
+        return SystemError(what, errorNumber);
     };
     size_t done = 0;
     while (done < bytes.size()) {
@@ -150,23 +128,19 @@ bool WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes
     if (::close(fd) != 0) {
         const int closeErrno = errno;
         ::unlink(path.c_str());
-        SetError(error, "cannot close " + path, closeErrno);
-        return false;
+        return SystemError("cannot close " + path, closeErrno);
     }
-    return true;
+    return {};
 }
 
-bool SyncDirectory(const std::string& dir, std::string* error) {
+Status SyncDirectory(const std::string& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, "cannot open the folder " + dir, errno);
-        return false;
-    }
+    if (fd < 0) return SystemError("cannot open the folder " + dir, errno);
     const bool ok = ::fsync(fd) == 0;
     const int syncErrno = errno;
     ::close(fd);
-    if (!ok) SetError(error, "cannot sync the folder " + dir, syncErrno);
-    return ok;
+    if (!ok) return SystemError("cannot sync the folder " + dir, syncErrno);
+    return {};
 }
 
 bool IsPresentButNotRegular(const std::string& path) {

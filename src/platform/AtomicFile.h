@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 // Save files are small and precious: they are replaced whole or not at all,
 // read with a size cap, and a damaged one is kept for inspection instead of
 // being overwritten.
@@ -16,21 +18,22 @@ inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over path, so a crash leaves either the old or the new file.
-// On failure the temporary file is removed and *error (if given) says why.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+// On failure the temporary file is removed and the error says why.
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 // Reads the whole file; refuses files larger than kMaxReadFileBytes and anything that
 // is not a regular file (a FIFO or a device would block the start or never end), which
-// it checks before opening and opens without blocking.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, std::string* error);
+// it checks before opening and opens without blocking. A file that does not exist is
+// ErrorKind::NotFound, one the system cannot read ErrorKind::Io.
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 
 // Creates `path` (which must not exist), writes the bytes and flushes them to disk,
 // without a rename: for the staged versions of a save, which only count once the
 // settings database names them. A file left half written is removed.
-bool WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes);
 
 // Flushes a folder's entries (renames, new and removed files) to disk.
-bool SyncDirectory(const std::string& dir, std::string* error);
+Status SyncDirectory(const std::string& dir);
 
 // True when `path` exists and is something other than a regular file (lstat: a
 // symbolic link counts as other).

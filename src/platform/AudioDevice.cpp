@@ -1,5 +1,12 @@
 #include "platform/AudioDevice.h"
 
+#include <algorithm>
+
+float IAudioDevice::Mixed(float volume, bool music) const {
+    auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return unit(volume) * unit(mix_.master) * unit(music ? mix_.music : mix_.effects);
+}
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>

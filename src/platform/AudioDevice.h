@@ -24,6 +24,19 @@ public:
     virtual double ClipLength(const std::string& clip) = 0;
     /// Called once per frame with the frame time (lets the headless device end clips).
     virtual void Tick(double /*dt*/) {}
+
+    /// The player's volume sliders, each 0..1: every sound is scaled by `master` and by
+    /// `music` (looping clips) or `effects` (the rest), also those already playing.
+    struct Mix {
+        float master = 1, music = 1, effects = 1;
+    };
+    virtual void SetMix(const Mix& mix) { mix_ = mix; }
+    const Mix& CurrentMix() const { return mix_; }
+    /// A player's volume scaled by the mix.
+    float Mixed(float volume, bool music) const;
+
+protected:
+    Mix mix_;
 };
 
 /// Audio that keeps state only: clips "play" for their length in game time.

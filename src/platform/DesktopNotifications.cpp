@@ -30,10 +30,9 @@ DateTime DesktopNotifications::Now() const {
 void DesktopNotifications::Load() {
     const std::string path = FilePath();
     if (!std::filesystem::exists(path)) return;
-    std::string error;
-    auto bytes = ReadWholeFile(path, &error);
+    auto bytes = ReadWholeFile(path);
     if (!bytes) {
-        Log::Warning("Cannot read " + path + ": " + error);
+        Log::Warning("Cannot read " + path + ": " + bytes.error().message);
         return;
     }
     json j = json::parse(bytes->begin(), bytes->end(), nullptr, false);
@@ -113,9 +112,9 @@ void DesktopNotifications::Save() const {
                         {"fire", e.notification.FireTime.ToIso8601()},
                         {"shown", e.shown}});
     std::string text = json{{"nextId", nextId_}, {"notifications", list}}.dump(2) + "\n";
-    std::string error;
-    if (!WriteFileAtomically(FilePath(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &error))
-        Log::Warning("Cannot write " + FilePath() + ": " + error);
+    if (Status written = WriteFileAtomically(FilePath(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        !written)
+        Log::Warning("Cannot write " + FilePath() + ": " + written.error().message);
 }
 
 void DesktopNotifications::RegisterChannel(const NotificationChannel& c) {

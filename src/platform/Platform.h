@@ -18,6 +18,9 @@ struct Platform {
     IClock* clock = nullptr;
     IRandom* random = nullptr;
     SettingsStore* settings = nullptr;
+    // This machine's choices (window, volumes, usage reports): a table of its own that a
+    // reset or prestige never clears. Null in runs that have none (some tests).
+    SettingsStore* device = nullptr;
     SaveCommit* saves = nullptr;  // the world makes one for dataDir and settings when none is given
     IAudioDevice* audio = nullptr;
     IHttpClient* http = nullptr;
@@ -32,4 +35,9 @@ struct Platform {
     int vSyncCount = 1;
     bool runInBackground = true;
     int displayRefreshRate = 60;  // reported by the backend (0 when unknown)
+    // Set by the game (the settings menu's quit button); the window loop ends the run
+    // as if the window was closed.
+    bool quitRequested = false;
+    // The desktop window: the settings menu shows a quit button only there.
+    bool desktopWindow = false;
 };

@@ -31,12 +31,14 @@ struct Error {
     std::string message;
 };
 
-inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Failed) { return Error{kind, std::move(message)}; }
+inline Error MakeError(std::string message, ErrorKind kind = ErrorKind::Failed) {
+    return Error{kind, std::move(message)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     bool ok() const { return state_.index() == 0; }
@@ -59,6 +61,11 @@ public:
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
+
+    template <class U>
+    T value_or(U&& fallback) const& {
+        return ok() ? std::get<0>(state_) : static_cast<T>(std::forward<U>(fallback));
+    }
 
     const Error& error() const {
         assert(!ok());

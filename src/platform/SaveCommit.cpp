@@ -78,7 +78,7 @@ void SaveCommit::CommitIfDue() {
 }
 
 void SaveCommit::SyncOwed() {
-    if (!folderSyncOwed_ || !SyncDirectory(dir_, nullptr)) return;
+    if (!folderSyncOwed_ || !SyncDirectory(dir_).ok()) return;
     folderSyncOwed_ = false;
     // Only now may a transaction drop the record that would let a start-up redo them.
     if (settings_) settings_->GenerationFinished();
@@ -112,12 +112,11 @@ Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& wr
         }
         if (!bytes) continue;
         const std::string path = GenerationPath(PathOf(name), number);
-        std::string why;
-        if (!WriteNewFileDurably(path, *bytes, &why)) return MakeError(why, ErrorKind::Io);
+        if (Status put = WriteNewFileDurably(path, *bytes); !put) return MakeError(put.error().message, ErrorKind::Io);
         written.push_back(path);
     }
-    std::string why;
-    if (!written.empty() && !SyncDirectory(dir_, &why)) return MakeError(why, ErrorKind::Io);
+    if (!written.empty())
+        if (Status synced = SyncDirectory(dir_); !synced) return MakeError(synced.error().message, ErrorKind::Io);
     return {};
 }
 
@@ -174,8 +173,8 @@ void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::st
             problems.push_back("cannot delete " + path + ": " + Cause(errno));
         }
     }
-    std::string why;
-    if (syncNow && !SyncDirectory(dir_, &why)) problems.push_back(why);
+    if (syncNow)
+        if (Status synced = SyncDirectory(dir_); !synced) problems.push_back(synced.error().message);
 }
 
 void SaveCommit::Recover() {

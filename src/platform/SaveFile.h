@@ -14,8 +14,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/Result.h"
 #include "platform/SaveCommit.h"
-#include "platform/nrbf/DecodeResult.h"
 
 namespace savefile {
 
@@ -30,8 +30,8 @@ std::optional<T> Load(const SaveCommit& saves, const std::string& name, Decode d
             Log::Info("Save file not foud in" + path);
             return std::nullopt;
         }
-        DecodeResult<T> decoded = decode(**staged);
-        if (decoded.status == DecodeStatus::Ok) return std::move(decoded.value);
+        Result<T> decoded = decode(**staged);
+        if (decoded) return std::move(*decoded);
         return std::nullopt;
     }
     std::error_code ec;
@@ -43,11 +43,13 @@ std::optional<T> Load(const SaveCommit& saves, const std::string& name, Decode d
     std::string why;
     if (IsPresentButNotRegular(path) && type != std::filesystem::file_type::symlink) {
         why = path + " is not a regular file";
-    } else if (auto bytes = ReadWholeFile(path, &why)) {
-        DecodeResult<T> decoded = decode(*bytes);
-        if (decoded.status == DecodeStatus::Ok) return std::move(decoded.value);
-        if (decoded.status == DecodeStatus::WrongRootClass) return std::nullopt;
-        why = decoded.error;
+    } else if (Result<std::vector<uint8_t>> bytes = ReadWholeFile(path)) {
+        Result<T> decoded = decode(*bytes);
+        if (decoded) return std::move(*decoded);
+        if (decoded.error().kind == ErrorKind::WrongKind) return std::nullopt;
+        why = decoded.error().message;
+    } else {
+        why = bytes.error().message;
     }
     // A fresh file will be written here soon, so the unusable one moves out of the way.
     auto aside = MoveAside(path, why);
@@ -56,13 +58,12 @@ std::optional<T> Load(const SaveCommit& saves, const std::string& name, Decode d
     return std::nullopt;
 }
 
-/// Stages the new content; outside a frame it is committed at once. False (with one
+/// Stages the new content; outside a frame it is committed at once. An error (with one
 /// line in the log) when that commit failed; the old file then stays as it was.
-inline bool Write(SaveCommit& saves, const std::string& name, std::vector<uint8_t> bytes, const std::string& what) {
+inline Status Write(SaveCommit& saves, const std::string& name, std::vector<uint8_t> bytes, const std::string& what) {
     Status done = saves.Write(name, std::move(bytes));
-    if (done) return true;
-    Log::Error("Could not write the " + what + " " + saves.PathOf(name) + ": " + done.error().message);
-    return false;
+    if (!done) Log::Error("Could not write the " + what + " " + saves.PathOf(name) + ": " + done.error().message);
+    return done;
 }
 
 inline void Delete(SaveCommit& saves, const std::string& name) { (void)saves.Remove(name); }

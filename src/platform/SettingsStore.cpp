@@ -79,7 +79,7 @@ const char* StorageClass(int type) {
 }
 }  // namespace
 
-SettingsStore::SettingsStore() = default;
+SettingsStore::SettingsStore(std::string table) : table_(std::move(table)) {}
 
 SettingsStore::~SettingsStore() {
     if (db_) {
@@ -90,7 +90,9 @@ SettingsStore::~SettingsStore() {
 
 bool SettingsStore::CreateSchema(bool quiet) {
     return Exec(db_, "PRAGMA journal_mode=WAL;", quiet) &&
-           Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);", quiet) &&
+           Exec(db_,
+                ("CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);").c_str(),
+                quiet) &&
            Exec(db_,
                 "CREATE TABLE IF NOT EXISTS replaced_values(key TEXT NOT NULL, type TEXT, value, reason TEXT, "
                 "replaced_at TEXT NOT NULL);",
@@ -112,7 +114,7 @@ bool SettingsStore::SchemaFits() {
         return names;
     };
     bool prefs = false, replaced = false;
-    auto p = columns("prefs", prefs);
+    auto p = columns(table_.c_str(), prefs);
     auto r = columns("replaced_values", replaced);
     const bool prefsFit = !prefs || (p.count("key") && p.count("type") && p.count("value"));
     const bool replacedFit = !replaced || (r.count("key") && r.count("type") && r.count("value") && r.count("reason") &&
@@ -232,9 +234,8 @@ bool SettingsStore::TryResumeSaving() {
 bool SettingsStore::LoadAll() {
     sqlite3_stmt* st = nullptr;
     bool hasPrefs = false;
-    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs';", -1, &st,
-                           nullptr) != SQLITE_OK)
-        return false;
+    const std::string exists = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table_ + "';";
+    if (sqlite3_prepare_v2(db_, exists.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
     int rc = sqlite3_step(st);
     hasPrefs = rc == SQLITE_ROW;
     sqlite3_finalize(st);
@@ -242,7 +243,8 @@ bool SettingsStore::LoadAll() {
     values_.clear();
     damaged_.clear();
     if (!hasPrefs) return true;  // a read-only file that never held settings
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs;", -1, &st, nullptr) != SQLITE_OK) return false;
+    const std::string select = "SELECT key, type, value FROM " + table_ + ";";
+    if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const unsigned char* k = sqlite3_column_text(st, 0);
         const unsigned char* ty = sqlite3_column_text(st, 1);
@@ -485,12 +487,15 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     if (staged)
         if (Status s = staged(); !s) return rollback(s.error());
     int rc = SQLITE_OK;
-    if (pendingDeleteAll_ && (rc = Run(db_, "DELETE FROM prefs;")) != SQLITE_OK)
+    const std::string clear = "DELETE FROM " + table_ + ";";
+    const std::string insert = "INSERT OR REPLACE INTO " + table_ + "(key, type, value) VALUES(?, ?, ?);";
+    const std::string remove = "DELETE FROM " + table_ + " WHERE key = ?;";
+    if (pendingDeleteAll_ && (rc = Run(db_, clear.c_str())) != SQLITE_OK)
         return rollback(SqlError(db_, rc, "deleting every setting"));
     sqlite3_stmt* put = nullptr;
     sqlite3_stmt* del = nullptr;
-    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?, ?, ?);", -1, &put, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?;", -1, &del, nullptr);
+    rc = sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, remove.c_str(), -1, &del, nullptr);
     for (auto& [key, value] : pending_) {
         if (rc != SQLITE_OK) break;
         sqlite3_stmt* st = value ? put : del;

@@ -25,8 +25,11 @@ class SettingsStore {
 public:
     using Value = std::variant<std::string, int32_t, float>;
 
-    /// An in-memory store that never touches disk (tests).
-    SettingsStore();
+    /// An in-memory store that never touches disk (tests). `table` names the table the
+    /// store keeps in the database: "prefs" for the game state, "device" for this
+    /// machine's choices (window, volumes, usage reports), which a reset or prestige
+    /// (DeleteAll on the game's store) never touches.
+    explicit SettingsStore(std::string table = "prefs");
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -141,6 +144,7 @@ private:
     bool dirty_ = false;
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string table_;
     std::function<bool()> commitHook_;
     bool inHook_ = false;
     bool generationFinished_ = false;

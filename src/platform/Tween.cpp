@@ -25,8 +25,8 @@ TweenHandle Tweens::Float(GameObject* target, std::function<float()> from, std::
         t->hasTarget_ = true;
     }
     auto start = std::make_shared<float>(0.0f);
-    t->onStart_ = [start, from] { *start = from(); };
-    t->apply_ = [start, set, to](float k) { set(*start + (to - *start) * k); };
+    t->onStart_ = [start, from = std::move(from)] { *start = from(); };
+    t->apply_ = [start, set = std::move(set), to](float k) { set(*start + (to - *start) * k); };
     live_.push_back(t);
     return t;
 }

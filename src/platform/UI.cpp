@@ -1,6 +1,7 @@
 #include "platform/UI.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/World.h"
 
@@ -59,6 +60,36 @@ void Button::OnPointerClick() {
     if (!interactable) return;
     auto handlers = onClick;  // a handler may change the list (or the scene)
     for (auto& h : handlers) h();
+}
+
+void Slider::OnPointerDown() {
+    dragging_ = true;
+    FollowPointer();
+}
+
+void Slider::OnPointerUp() {
+    if (dragging_) FollowPointer();
+    dragging_ = false;
+}
+
+void Slider::Update(float) {
+    if (dragging_) FollowPointer();
+}
+
+void Slider::FollowPointer() {
+    float cx, cy, w, h;
+    world().UIRectOf(gameObject(), cx, cy, w, h);
+    const Vec2 p = world().PointerPosition();
+    // A press delivered without a pointer over the slider (a script's click) moves nothing.
+    if (w <= 0 || p.y < cy - h / 2 || p.y > cy + h / 2 || p.x < cx - w / 2 - h || p.x > cx + w / 2 + h) return;
+    float v = (p.x - (cx - w / 2)) / w;
+    if (std::abs(v - value) > 0.001f) SetValue(v);
+}
+
+void Slider::SetValue(float v, bool notify) {
+    value = std::clamp(v, 0.0f, 1.0f);
+    if (auto* f = fill.get()) f->fillAmount = value;
+    if (notify && onValueChanged) onValueChanged(value);
 }
 
 float ScrollView::Offset(float viewportHeight) const {

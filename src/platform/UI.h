@@ -61,6 +61,26 @@ private:
     bool pressed_ = false;
 };
 
+/// A horizontal slider: a press or drag along it sets `value` (0..1) from where the
+/// pointer is; `fill` (an Image child) shows the value as its fill amount.
+class Slider : public Component {
+public:
+    float value = 1;
+    Ref<Image> fill;
+    std::function<void(float)> onValueChanged;
+    bool HandlesPointer() const override { return true; }
+    bool KeepsPressWhileMoving() const override { return true; }
+    void OnPointerDown() override;
+    void OnPointerUp() override;
+    void Update(float dt) override;
+    /// Sets the value (clamped) and shows it; `notify` runs onValueChanged.
+    void SetValue(float v, bool notify = true);
+
+private:
+    void FollowPointer();
+    bool dragging_ = false;
+};
+
 /// A vertical scroll view: its object is the viewport (clipping its children), `content`
 /// the child that moves. Normalised position: y 1 shows the top, 0 the bottom.
 class ScrollView : public Component {

@@ -627,7 +627,7 @@ void World::BuildDrawList(DrawList& out) {
         if (o->destroyed_ || !o->ActiveInHierarchy()) continue;
         if (o->isUI) {
             if (!o->Parent() || !o->Parent()->isUI)
-                if (auto* cv = o->GetComponent<Canvas>()) canvases.push_back({cv, o.get()});
+                if (auto* cv = o->GetComponent<Canvas>()) canvases.emplace_back(cv, o.get());
             continue;
         }
         for (auto& c : o->components_)
@@ -699,7 +699,7 @@ GameObject* World::HitTest(Vec2 p) const {
     std::vector<std::pair<Canvas*, GameObject*>> canvases;
     for (auto& o : objects_)
         if (!o->destroyed_ && o->isUI && (!o->Parent() || !o->Parent()->isUI) && o->ActiveInHierarchy())
-            if (auto* cv = o->GetComponent<Canvas>()) canvases.push_back({cv, o.get()});
+            if (auto* cv = o->GetComponent<Canvas>()) canvases.emplace_back(cv, o.get());
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](auto& a, auto& b) { return a.first->sortOrder > b.first->sortOrder; });
     for (auto& [cv, root] : canvases) {

@@ -128,6 +128,8 @@ public:
     // Direct pointer delivery to one object (the headless driver's press/release/click).
     void PressObject(GameObject* obj);
     void ReleaseObject(GameObject* obj, bool click);
+    /// Where the pointer was last seen (canvas units).
+    Vec2 PointerPosition() const { return lastPos_; }
 
     // --- drawing ---
     void BuildDrawList(DrawList& out);

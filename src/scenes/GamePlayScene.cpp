@@ -130,6 +130,7 @@ void BuildGamePlayScene(World& w) {
     BuildIdleManager(w);
     BuildBoosterPanel(w, r);
     BuildSettingsLinks(w, r);
+    BuildDeviceMenu(w, r);
     BuildResetDialog(w, r);
     BuildRatingPrompt(w, r);
     BuildOfflineManager(w);

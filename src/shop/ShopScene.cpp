@@ -63,11 +63,11 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
     Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind, 50, t.text, TextAlign::Left));
     Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left));
-    shop->CoinWorthCurrent.push_back(
+    shop->CoinWorthCurrent.emplace_back(
         ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
 
     Image* img = nullptr;
-    shop->WorthPriceTexts.push_back(PriceButton(
+    shop->WorthPriceTexts.emplace_back(PriceButton(
         w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112), "Worth +",
         [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
     auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
@@ -77,9 +77,9 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 
     if (row > 0) {
         Plain(ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left));
-        shop->CoinChanceCurrent.push_back(
+        shop->CoinChanceCurrent.emplace_back(
             ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
-        shop->ChancePriceTexts.push_back(PriceButton(
+        shop->ChancePriceTexts.emplace_back(PriceButton(
             w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
             "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
         auto* chanceLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
@@ -89,7 +89,7 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     }
     if (row >= size_t(kKindsAtStart)) {
         panel->SetActive(false);
-        shop->AllCoinUISForPrestige.push_back(panel);
+        shop->AllCoinUISForPrestige.emplace_back(panel);
     }
 }
 
@@ -155,8 +155,8 @@ GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, cons
     auto* hold = button->AddComponent<LongClickButton>();
     hold->requiredHoldTime = 2;
     hold->fillImage = fill;
-    hold->onLongClick.push_back([shop, l = s.level] { shop->CallPrestige(l); });
-    hold->onClick.push_back([hold] { hold->MakeCorrectSound(); });
+    hold->onLongClick.emplace_back([shop, l = s.level] { shop->CallPrestige(l); });
+    hold->onClick.emplace_back([hold] { hold->MakeCorrectSound(); });
     auto* enable = button->AddComponent<PrestigeButtonEnable>();
     enable->Coin = s.coin;
     enable->ChanceRequiered = s.chance;
@@ -202,7 +202,7 @@ void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
         line(page, "Need", 1060, std::string("Unlock it with ") + s.coin + " at " + std::to_string(s.chance) + "%", 40,
              ink);
         page->SetActive(false);
-        shop->InfoMenuContents.push_back(page);
+        shop->InfoMenuContents.emplace_back(page);
     }
     menu->SetActive(false);
 }
@@ -234,7 +234,7 @@ void BuildShopScene(World& w) {
     for (const PrestigeStep& s : kSteps) {
         GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
-        shop->PrestigeBois.push_back(panel);
+        shop->PrestigeBois.emplace_back(panel);
     }
     if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
         // The last world has no prestige: the panel's place tells the player so.

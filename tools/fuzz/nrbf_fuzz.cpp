@@ -37,29 +37,29 @@ size_t CountNodes(const nrbf::Value& value, std::unordered_set<const void*>& see
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
 
-    nrbf::ReadResult read = nrbf::NrbfReader().Read(bytes);
-    if (read.ok() == !read.error.empty()) std::abort();
+    Result<nrbf::Value> read = nrbf::NrbfReader().Read(bytes);
+    if (!read.ok() && read.error().message.empty()) std::abort();
     if (read.ok()) {
         std::unordered_set<const void*> seen;
-        CountNodes(*read.root, seen);
+        CountNodes(*read, seen);
     }
 
     auto coins = DecodeSaveObjectCoin(bytes);
     if (coins.ok()) {
         if (!read.ok()) std::abort();
-        const auto encoded = EncodeSaveObjectCoin(coins.value);
+        const auto encoded = EncodeSaveObjectCoin(*coins);
         auto again = DecodeSaveObjectCoin(encoded);
-        if (!again.ok() || !(again.value == coins.value)) std::abort();
-        if (EncodeSaveObjectCoin(again.value) != encoded) std::abort();
+        if (!again.ok() || !(*again == *coins)) std::abort();
+        if (EncodeSaveObjectCoin(*again) != encoded) std::abort();
     }
 
     auto roster = DecodeSaveObject(bytes);
     if (roster.ok()) {
         if (!read.ok()) std::abort();
-        const auto encoded = EncodeSaveObject(roster.value);
+        const auto encoded = EncodeSaveObject(*roster);
         auto again = DecodeSaveObject(encoded);
-        if (!again.ok() || !(again.value == roster.value)) std::abort();
-        if (EncodeSaveObject(again.value) != encoded) std::abort();
+        if (!again.ok() || !(*again == *roster)) std::abort();
+        if (EncodeSaveObject(*again) != encoded) std::abort();
     }
     if (coins.ok() && roster.ok()) std::abort();  // one root cannot be both classes
     return 0;

@@ -102,19 +102,14 @@ class StreamParser {
 public:
     StreamParser(std::span<const uint8_t> bytes, const ReaderLimits& limits) : bytes_(bytes), limits_(limits) {}
 
-    ReadResult Run() {
-        ReadResult result;
+    Result<Value> Run() {
         if (ParseStream() && ResolveReferences() && CheckGraphShape()) {
             auto root = objects_.find(rootId_);
-            if (root != objects_.end()) {
-                result.root = root->second;
-                return result;
-            }
+            if (root != objects_.end()) return root->second;
             FailGraph("root object " + std::to_string(rootId_) + " is not in the stream");
         }
         BreakLinks();
-        result.error = error_;
-        return result;
+        return MakeError(error_, ErrorKind::Malformed);
     }
 
 private:
@@ -745,6 +740,6 @@ private:
 
 }  // namespace
 
-ReadResult NrbfReader::Read(std::span<const uint8_t> bytes) const { return StreamParser(bytes, limits_).Run(); }
+Result<Value> NrbfReader::Read(std::span<const uint8_t> bytes) const { return StreamParser(bytes, limits_).Run(); }
 
 }  // namespace nrbf

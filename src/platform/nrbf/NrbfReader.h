@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/Result.h"
 #include "platform/nrbf/NrbfGraph.h"
 
 namespace nrbf {
@@ -18,12 +19,6 @@ struct ReaderLimits {
     size_t maxTotalValues = 1u << 20;  // members plus elements in the whole stream
 };
 
-struct ReadResult {
-    std::optional<Value> root;  // set on success
-    std::string error;          // set on failure, names the byte offset
-    bool ok() const { return root.has_value(); }
-};
-
 // Parses a whole MS-NRBF stream (as written by .NET's BinaryFormatter) into an
 // object graph. It accepts every record kind a serialized object graph can use
 // and any object ids, with values inline or by reference. It is strict about
@@ -32,12 +27,13 @@ struct ReadResult {
 // against the bytes left, references must name an object that exists, ids must
 // be unique and the resolved graph must be acyclic and within ReaderLimits.
 // Remoting records (method call/return) are not supported. Any problem comes
-// back as an error value; the reader never throws on bad input.
+// back as an error (ErrorKind::Malformed, its message names the byte offset); the
+// reader never throws on bad input.
 class NrbfReader {
 public:
     explicit NrbfReader(ReaderLimits limits = {}) : limits_(limits) {}
 
-    ReadResult Read(std::span<const uint8_t> bytes) const;
+    Result<Value> Read(std::span<const uint8_t> bytes) const;
 
 private:
     ReaderLimits limits_;

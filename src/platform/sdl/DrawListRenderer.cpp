@@ -35,9 +35,10 @@ void ApplyTint(SDL_Texture* texture, SDL_Color c) {
 }
 }  // namespace
 
-DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& assetsDir)
+DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& assetsDir,
+                                   const std::string& spriteCacheDir)
     : renderer_(renderer),
-      sprites_(renderer, assetsDir + "/art", kSpriteCacheBytes),
+      sprites_(renderer, assetsDir + "/art", kSpriteCacheBytes, spriteCacheDir),
       texts_(renderer, {assetsDir + "/fonts"}, kTextCacheBytes) {
     // SDL's software renderer turns a picture by building a rotated copy of it on every
     // call; mapping the texture onto two triangles is several times cheaper there.
@@ -120,6 +121,10 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     SDL_Color tint = ToSdl(cmd.color);
 
     const SpriteTextureCache::Texture* tex = cmd.sprite.empty() ? nullptr : sprites_.Get(cmd.sprite, std::max(w, h));
+    if (!tex && sprites_.Deferred()) {
+        ++stats_.deferred;  // drawn from the next frame or so
+        return;
+    }
     if (!tex) {
         ++stats_.placeholders;
         SDL_Color magenta = kPlaceholderColor;
@@ -129,6 +134,8 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     }
     ++stats_.sprites;
     ApplyTint(tex->texture, tint);
+    const bool blend = !tex->opaque || tint.a < 255 || cmd.rotation != 0 || fill < 1;
+    SDL_SetTextureBlendMode(tex->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_FRect dst{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
     SDL_Rect src{0, 0, tex->width, tex->height};
     if (fill < 1) {
@@ -138,6 +145,17 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         dst.w = w * float(src.w) / float(tex->width);
         // Mirrored, the left part on screen is the right part of the picture.
         if (cmd.flipX) src.x = tex->width - src.w;
+    }
+    // Drawn at its own size, a picture needs no filtering: texel for pixel is exact and
+    // much cheaper for a software rasteriser than blending four texels per pixel.
+    const bool oneToOne =
+        cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f && std::abs(dst.h - float(src.h)) < 0.5f;
+    SDL_SetTextureScaleMode(tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (oneToOne) {
+        dst.x = std::round(dst.x);
+        dst.y = std::round(dst.y);
+        dst.w = float(src.w);
+        dst.h = float(src.h);
     }
     if (cmd.rotation == 0 && !cmd.flipX) {
         SDL_RenderCopyF(renderer_, tex->texture, fill < 1 ? &src : nullptr, &dst);
@@ -287,15 +305,15 @@ void DrawListRenderer::DrawText(const DrawCommand& cmd) {
     if (cmd.text.empty() || cmd.color.a <= 0) return;
     float s = box_.Scale();
     int sizePx = std::clamp(int(std::lround(cmd.fontSize * s)), 1, 512);
-    const TextTextureCache::Texture* fillTex = texts_.Get(cmd.text, sizePx, cmd.bold, 0);
-    if (!fillTex) return;
+    GlyphAtlas::Extent fill;
+    if (!texts_.Measure(cmd.text, sizePx, cmd.bold, 0, fill)) return;
     ++stats_.texts;
     float rectW = std::abs(cmd.w) * s, rectH = std::abs(cmd.h) * s;
     Vec2 centre = box_.CanvasToOutput({cmd.cx, cmd.cy});
     float left = centre.x - rectW * 0.5f, top = centre.y - rectH * 0.5f;
 
-    float fit = fillTex->width > rectW && rectW > 0 ? rectW / float(fillTex->width) : 1.0f;
-    float textW = fillTex->width * fit, textH = fillTex->height * fit;
+    float fit = fill.width > rectW && rectW > 0 ? rectW / float(fill.width) : 1.0f;
+    float textW = fill.width * fit, textH = fill.height * fit;
     float x = left;
     if (cmd.align == TextAlign::Center) x = left + (rectW - textW) * 0.5f;
     if (cmd.align == TextAlign::Right) x = left + rectW - textW;
@@ -305,24 +323,12 @@ void DrawListRenderer::DrawText(const DrawCommand& cmd) {
         x = std::round(x);
         y = std::round(y);
     }
-    SDL_FPoint pivotAt{centre.x, centre.y};
-    auto blit = [&](const TextTextureCache::Texture& t, SDL_FRect dst) {
-        if (cmd.rotation == 0) {
-            SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
-            return;
-        }
-        SDL_FPoint pivot{pivotAt.x - dst.x, pivotAt.y - dst.y};
-        SDL_RenderCopyExF(renderer_, t.texture, nullptr, &dst, -double(cmd.rotation), &pivot, SDL_FLIP_NONE);
-    };
-
+    SDL_FPoint pivot{centre.x, centre.y};
     if (cmd.textOutline.a > 0) {
         int outlinePx = std::max(1, int(std::lround(sizePx * kTextOutlineRatio)));
-        if (const auto* ring = texts_.Get(cmd.text, sizePx, cmd.bold, outlinePx)) {
-            ApplyTint(ring->texture, ToSdl(cmd.textOutline, cmd.color.a));
-            float o = outlinePx * fit;
-            blit(*ring, {x - o, y - o, ring->width * fit, ring->height * fit});
-        }
+        float o = outlinePx * fit;
+        texts_.Draw(cmd.text, sizePx, cmd.bold, outlinePx, x - o, y - o, fit, ToSdl(cmd.textOutline, cmd.color.a),
+                    cmd.rotation, pivot);
     }
-    ApplyTint(fillTex->texture, ToSdl(cmd.color));
-    blit(*fillTex, {x, y, textW, textH});
+    texts_.Draw(cmd.text, sizePx, cmd.bold, 0, x, y, fit, ToSdl(cmd.color), cmd.rotation, pivot);
 }

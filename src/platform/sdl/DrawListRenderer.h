@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "platform/Render.h"
+#include "platform/sdl/GlyphAtlas.h"
 #include "platform/sdl/Letterbox.h"
 #include "platform/sdl/SpriteTextureCache.h"
-#include "platform/sdl/TextTextureCache.h"
 
 class DrawListRenderer {
 public:
     struct FrameStats {
         int sprites = 0, placeholders = 0, panels = 0, texts = 0, clipped = 0;
+        int deferred = 0;  // sprites left for a later frame (rasterisation budget spent)
     };
 
     static constexpr size_t kSpriteCacheBytes = 96u << 20;
@@ -27,8 +28,9 @@ public:
     static constexpr SDL_Color kBarColor{10, 10, 14, 255};
     static constexpr SDL_Color kPlaceholderColor{255, 0, 255, 255};
 
-    /// `assetsDir` holds art/ (and may hold fonts/, searched before the system fonts).
-    DrawListRenderer(SDL_Renderer* renderer, const std::string& assetsDir);
+    /// `assetsDir` holds art/ (and may hold fonts/, searched before the system fonts);
+    /// rasterised sprites are kept in `spriteCacheDir` across runs (empty: not kept).
+    DrawListRenderer(SDL_Renderer* renderer, const std::string& assetsDir, const std::string& spriteCacheDir = "");
 
     /// Draws the list into the current target, `outputWidth` x `outputHeight` pixels.
     /// Does not present. `exactSprites` rasterises every new sprite size at once
@@ -38,7 +40,7 @@ public:
     const FrameStats& LastFrame() const { return stats_; }
     const Letterbox& Box() const { return box_; }
     SpriteTextureCache& Sprites() { return sprites_; }
-    TextTextureCache& Texts() { return texts_; }
+    GlyphAtlas& Texts() { return texts_; }
 
 private:
     /// Sets the clip for a command; false when nothing of it can show.
@@ -64,7 +66,7 @@ private:
     SDL_Renderer* renderer_;
     bool useGeometryForTurns_ = false;
     SpriteTextureCache sprites_;
-    TextTextureCache texts_;
+    GlyphAtlas texts_;
     Letterbox box_;
     SDL_Rect area_{0, 0, 0, 0};
     SDL_Rect currentClip_{0, 0, 0, 0};

@@ -1,44 +1,49 @@
 #include "platform/sdl/FramePacer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 
-namespace {
-// Below this much time left we stop sleeping and spin: SDL_Delay can overshoot by
-// about a millisecond on a desktop scheduler.
-constexpr double kSpinSeconds = 0.001;
-}  // namespace
+#if defined(__linux__) || defined(__APPLE__) || defined(__unix__)
+#include <time.h>
+#endif
 
 FramePacer::FramePacer(int targetFrameRate) {
-    frequency_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
     SetTargetFrameRate(targetFrameRate);
-    lastFrameEnd_ = SDL_GetPerformanceCounter();
-    deadline_ = lastFrameEnd_ + periodTicks_;
+    lastFrameEnd_ = Clock::now();
+    deadline_ = lastFrameEnd_ + period_;
 }
 
 void FramePacer::SetTargetFrameRate(int framesPerSecond) {
     target_ = framesPerSecond > 0 ? framesPerSecond : kFallbackFrameRate;
-    periodTicks_ = std::max<uint64_t>(1, frequency_ / uint64_t(target_));
+    period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target_));
+}
+
+void FramePacer::SleepUntil(Clock::time_point deadline) {
+#if defined(__linux__)
+    // steady_clock is CLOCK_MONOTONIC on Linux: sleep to the absolute time, so the
+    // wake-up does not drift by the time spent computing a relative one.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec at{};
+    at.tv_sec = time_t(ns / 1000000000);
+    at.tv_nsec = long(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {}
+#else
+    std::this_thread::sleep_until(deadline);
+#endif
 }
 
 double FramePacer::EndFrame() {
-    const uint64_t spinTicks = uint64_t(kSpinSeconds * double(frequency_));
-    uint64_t now = SDL_GetPerformanceCounter();
-    while (now < deadline_) {
-        uint64_t left = deadline_ - now;
-        if (left > spinTicks) {
-            uint32_t sleepMs = uint32_t((left - spinTicks) * 1000 / frequency_);
-            if (sleepMs > 0) SDL_Delay(sleepMs);
-        }
-        now = SDL_GetPerformanceCounter();
+    Clock::time_point now = Clock::now();
+    if (now < deadline_) {
+        SleepUntil(deadline_);
+        now = Clock::now();
     }
-    // Deadlines advance by whole periods so the average rate is exact; after a late
-    // frame the schedule restarts from now instead of rushing to catch up.
-    deadline_ += periodTicks_;
-    if (deadline_ <= now) deadline_ = now + periodTicks_;
+    // After a late frame the schedule restarts from now instead of rushing to catch up.
+    deadline_ += period_;
+    if (deadline_ <= now) deadline_ = now + period_;
 
-    double dt = double(now - lastFrameEnd_) / double(frequency_);
+    double dt = std::chrono::duration<double>(now - lastFrameEnd_).count();
     lastFrameEnd_ = now;
     return std::min(dt, kMaxFrameTime);
 }

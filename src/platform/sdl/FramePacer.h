@@ -1,13 +1,16 @@
 #pragma once
-// Holds the frame loop to a target rate with vsync off: sleeps for most of the wait
-// (SDL_Delay is coarse, often a millisecond or more late) and spins only the last
-// stretch, so frames land on time without burning a core. Also measures the frame
-// time the game steps by, clamped so a stall (window drag, breakpoint) does not make
-// physics take one giant step.
+// Holds the frame loop to a target rate with vsync off: each frame sleeps until an
+// absolute deadline on the monotonic clock (clock_nanosleep with TIMER_ABSTIME), with
+// no spinning, so an idle scene costs about what presenting costs. Deadlines advance
+// by whole periods, so sleeping a little late on one frame does not drift the rate.
+// Also measures the frame time the game steps by, clamped so a stall (window drag,
+// breakpoint) does not make physics take one giant step.
+#include <chrono>
 #include <cstdint>
 
 class FramePacer {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr double kMaxFrameTime = 0.1;
     static constexpr int kFallbackFrameRate = 60;
 
@@ -21,10 +24,12 @@ public:
     /// call (the first call: since construction), at most kMaxFrameTime.
     double EndFrame();
 
+    /// Sleeps until `deadline` on the steady clock, however often a signal wakes it.
+    static void SleepUntil(Clock::time_point deadline);
+
 private:
     int target_ = kFallbackFrameRate;
-    uint64_t frequency_ = 1;
-    uint64_t periodTicks_ = 1;
-    uint64_t lastFrameEnd_ = 0;
-    uint64_t deadline_ = 0;
+    Clock::duration period_{};
+    Clock::time_point lastFrameEnd_;
+    Clock::time_point deadline_;
 };

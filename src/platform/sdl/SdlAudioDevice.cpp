@@ -117,14 +117,17 @@ void SdlAudioDevice::Play(int channel, const std::string& clip, bool loop, float
             musicClip_ = clip;
         }
         musicChannel_ = channel;
-        Mix_VolumeMusic(int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+        musicVolume_ = volume;
+        Mix_VolumeMusic(int(std::lround(Mixed(volume, true) * MIX_MAX_VOLUME)));
         if (Mix_PlayMusic(music_, -1) < 0) Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
         return;
     }
     if (IsMusic(channel)) Mix_HaltMusic();
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return;
-    Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (volumes_.size() <= size_t(channel)) volumes_.resize(size_t(channel) + 1, 1.0f);
+    volumes_[size_t(channel)] = volume;
+    Mix_Volume(channel, int(std::lround(Mixed(volume, false) * MIX_MAX_VOLUME)));
     if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) Log::Warning("Cannot play " + clip + ": " + Mix_GetError());
 }
 
@@ -169,6 +172,15 @@ double SdlAudioDevice::ClipLength(const std::string& clip) {
     int bytesPerSecond = frequency_ * outputChannels_ * bytesPerSample_;
     if (!chunk || bytesPerSecond <= 0) return 0;
     return double(chunk->alen) / double(bytesPerSecond);
+}
+
+void SdlAudioDevice::SetMix(const Mix& mix) {
+    IAudioDevice::SetMix(mix);
+    silent_.SetMix(mix);
+    if (!open_) return;
+    Mix_VolumeMusic(int(std::lround(Mixed(musicVolume_, true) * MIX_MAX_VOLUME)));
+    for (size_t c = 0; c < volumes_.size(); ++c)
+        if (ValidChannel(int(c))) Mix_Volume(int(c), int(std::lround(Mixed(volumes_[c], false) * MIX_MAX_VOLUME)));
 }
 
 void SdlAudioDevice::Tick(double dt) {

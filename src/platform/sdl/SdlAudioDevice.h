@@ -36,6 +36,7 @@ public:
     bool IsPlaying(int channel) override;
     double ClipLength(const std::string& clip) override;
     void Tick(double dt) override;
+    void SetMix(const Mix& mix) override;
 
 private:
     struct ChunkFree {
@@ -50,6 +51,8 @@ private:
     int frequency_ = 0, outputChannels_ = 0, bytesPerSample_ = 0;
     std::vector<bool> reserved_;
     std::vector<bool> releasing_;  // reserved until the sound on it ends
+    std::vector<float> volumes_;   // each channel's player volume, before the mix
+    float musicVolume_ = 1;
     // A null entry remembers a clip that failed to load so it is not retried each play.
     std::unordered_map<std::string, std::unique_ptr<Mix_Chunk, ChunkFree>> chunks_;
     // A looping clip (the music) streams from its file instead of being decoded whole:

@@ -18,16 +18,19 @@ void Queue(World& world, InputEvent::Kind kind, Vec2 pos = {}, float wheel = 0) 
 
 bool IsBackKey(SDL_Scancode code) { return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK; }
 
-void SetError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+bool IsFullscreenKey(const SDL_Keysym& k) {
+    const bool enter = k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER;
+    return k.scancode == SDL_SCANCODE_F11 || (enter && (k.mod & KMOD_ALT));
 }
+
+bool IsQuitKey(const SDL_Keysym& k) { return k.sym == SDLK_q && (k.mod & KMOD_CTRL); }
 }  // namespace
 
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() { Shutdown(); }
 
-bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
+Status SdlBackend::Init(const SdlOptions& options) {
     Shutdown();
     options_ = options;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -41,14 +44,13 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        SetError(error, std::string("SDL_Init: ") + SDL_GetError());
-        return false;
+        return MakeError(std::string("SDL_Init: ") + SDL_GetError());
     }
     sdlUp_ = true;
     if (TTF_Init() != 0) {
-        SetError(error, std::string("TTF_Init: ") + TTF_GetError());
+        Error error = MakeError(std::string("TTF_Init: ") + TTF_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     ttfUp_ = true;
     IMG_Init(IMG_INIT_PNG);  // SVG needs no init; PNG saving works without libpng too
@@ -59,12 +61,13 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     int w = options.width > 0 ? options.width : 450, h = options.height > 0 ? options.height : 800;
     // Hidden until the renderer exists: an OpenGL renderer re-creates the window, which
     // would otherwise flash shown, hidden, shown before the first frame.
-    window_ = SDL_CreateWindow("Tapvault", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("Tapvault", options.x, options.y, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                   (options.fullscreen && !dummy ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
-        SetError(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
+        Error error = MakeError(std::string("SDL_CreateWindow: ") + SDL_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     // The app icon, rasterised from its picture for the window manager's task bar.
     if (SDL_RWops* rw = SDL_RWFromFile((options.assetsDir + "/art/icon.svg").c_str(), "rb")) {
@@ -78,15 +81,17 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        SetError(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());
+        Error error = MakeError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
         Shutdown();
-        return false;
+        return error;
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("SDL video driver ") + (driver ? driver : "?") + ", renderer " + info.name);
-    drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir);
+    drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir, options.spriteCacheDir);
     if (!options.offscreen) SDL_ShowWindow(window_);
+    windowed_ = {options.x, options.y, w, h};
+    if (!options.fullscreen) windowed_ = WindowedGeometry();
 
     audio_ = std::make_unique<SdlAudioDevice>(options.assetsDir + "/sounds");
     if (options.audio && !options.offscreen) {
@@ -98,7 +103,7 @@ bool SdlBackend::Init(const SdlOptions& options, std::string* error) {
     paused_ = false;
     presented_ = false;
     fingerActive_ = false;
-    return true;
+    return {};
 }
 
 void SdlBackend::Shutdown() {
@@ -228,7 +233,15 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
                 HandleFinger(world, e.tfinger, e.type);
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat && IsBackKey(e.key.keysym.scancode)) Queue(world, InputEvent::Kind::BackDown);
+                if (e.key.repeat) break;
+                if (IsBackKey(e.key.keysym.scancode)) {
+                    Queue(world, InputEvent::Kind::BackDown);
+                } else if (IsFullscreenKey(e.key.keysym)) {
+                    ToggleFullscreen();
+                } else if (IsQuitKey(e.key.keysym)) {
+                    SetPaused(world, true);
+                    quit = true;
+                }
                 break;
             case SDL_KEYUP:
                 if (IsBackKey(e.key.keysym.scancode)) Queue(world, InputEvent::Kind::BackUp);
@@ -331,6 +344,28 @@ IAudioDevice& SdlBackend::Audio() {
 void SdlBackend::OpenURL(const std::string& url) {
     if (url.empty()) return;
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning("Cannot open " + url + ": " + SDL_GetError());
+}
+
+bool SdlBackend::Fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void SdlBackend::ToggleFullscreen() {
+    if (!window_) return;
+    const bool on = !Fullscreen();
+    if (on) windowed_ = WindowedGeometry();
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(std::string("Cannot switch full screen: ") + SDL_GetError());
+    else
+        Log::Info(on ? "Full screen" : "Back in a window");
+}
+
+SDL_Rect SdlBackend::WindowedGeometry() const {
+    if (!window_ || Fullscreen()) return windowed_;
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
 }
 
 void SdlBackend::SetTitle(const std::string& title) {

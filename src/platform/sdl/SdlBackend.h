@@ -11,6 +11,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Math.h"
 #include "platform/Render.h"
+#include "platform/Result.h"
 #include "platform/sdl/DrawListRenderer.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
@@ -18,6 +19,11 @@ class World;
 
 struct SdlOptions {
     int width = 450, height = 800;
+    // Where the window opens (the last run's place); centred by default.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool fullscreen = false;
+    /// Rasterised sprites are kept here across runs (empty: not kept).
+    std::string spriteCacheDir;
     std::string assetsDir;
     /// SDL's "dummy" video driver and no sound device: headless screenshots in CI
     /// without a display.
@@ -33,7 +39,7 @@ public:
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     /// Opens the window and renderer. Sound problems never fail it (see Audio()).
-    bool Init(const SdlOptions& options, std::string* error);
+    Status Init(const SdlOptions& options);
     void Shutdown();
     bool Initialised() const { return renderer_ != nullptr; }
 
@@ -65,6 +71,11 @@ public:
     IAudioDevice& Audio();
     void OpenURL(const std::string& url);
     void SetTitle(const std::string& title);
+    /// F11 and Alt+Enter: the window fills the screen, or comes back.
+    void ToggleFullscreen();
+    bool Fullscreen() const;
+    /// The window's place and size when not full screen, to open there next time.
+    SDL_Rect WindowedGeometry() const;
 
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* Renderer() const { return renderer_; }
@@ -85,6 +96,7 @@ private:
     std::unique_ptr<SdlAudioDevice> audio_;
     SilentAudioDevice silentBeforeInit_;
     bool paused_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
     bool presented_ = false;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.

@@ -4,6 +4,12 @@
 // not rasterise every frame; the cache keeps the most recently drawn textures up to a
 // memory cap and drops the oldest. A missing or broken file is reported once and
 // then answered with null (the caller draws a placeholder).
+//
+// Pictures are rasterised when first drawn, within a time budget per frame: a sprite
+// whose turn has not come is left out of that frame (or drawn from another size) and
+// appears a frame or two later, so the first frame does not wait for every picture.
+// Each rasterised size is also kept as a PNG in a cache folder (named after the
+// picture's contents and the size), so later runs load it instead of rasterising.
 #include <SDL.h>
 
 #include <cstddef>
@@ -19,16 +25,17 @@ public:
         int width = 0, height = 0;
         int bucket = 0;
         size_t bytes = 0;
+        bool opaque = false;                // every texel fully opaque: may be drawn without blending
         const std::string* path = nullptr;  // key in the path table (stable)
     };
 
     static constexpr int kBucketStep = 32;
     static constexpr int kMaxBucket = 2048;
-    // New rasterisations per frame once a picture has some texture: later sizes wait
-    // for the next frames and the nearest cached size fills in meanwhile.
-    static constexpr int kRasterisationsPerFrame = 8;
+    // Time per frame for making new textures; the first one of a frame always goes.
+    static constexpr double kBudgetSeconds = 0.004;
 
-    SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap);
+    /// `cacheDir` (may be empty: no disk cache) keeps rasterised sizes across runs.
+    SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir = "");
     ~SpriteTextureCache();
     SpriteTextureCache(const SpriteTextureCache&) = delete;
     SpriteTextureCache& operator=(const SpriteTextureCache&) = delete;
@@ -37,37 +44,46 @@ public:
 
     /// Starts a frame's rasterisation budget; a screenshot wants exact sizes at once
     /// and lifts it.
-    void BeginFrame(bool limitRasterisations = true) {
-        rasterisedThisFrame_ = 0;
-        limitRasterisations_ = limitRasterisations;
-    }
+    void BeginFrame(bool limitRasterisations = true);
     /// The picture at `path` (under the art folder) for drawing `pixelSize` pixels on
-    /// its longer side, or null if it cannot be had.
+    /// its longer side, or null if it cannot be had (see Deferred()).
     const Texture* Get(const std::string& path, float pixelSize);
+    /// The last Get returned null only because this frame's budget is spent.
+    bool Deferred() const { return deferred_; }
 
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return lru_.size(); }
     size_t TotalRasterisations() const { return totalRasterised_; }
+    /// Textures made from the disk cache instead of rasterising.
+    size_t TotalCacheLoads() const { return totalCacheLoads_; }
 
 private:
     using Lru = std::list<Texture>;
     struct Picture {
-        std::string svg;  // file contents, read once
+        std::string svg;    // file contents, read once
+        uint64_t hash = 0;  // of the contents: names its cached sizes
         bool unusable = false;
         std::vector<Lru::iterator> sizes;
     };
 
     Picture& Lookup(const std::string& path);
     const Texture* Rasterise(const std::string& key, Picture& pic, int bucket);
+    std::string CacheFile(const Picture& pic, int bucket) const;
+    bool OverBudget() const;
     void EvictOverCap(const Texture* keep);
 
     SDL_Renderer* renderer_;
     std::string artDir_;
     size_t byteCap_;
     size_t bytes_ = 0;
-    int rasterisedThisFrame_ = 0;
+    std::string cacheDir_;
+    bool cacheDirReady_ = false;
+    int madeThisFrame_ = 0;
+    uint64_t frameStart_ = 0;
     bool limitRasterisations_ = true;
+    bool deferred_ = false;
     size_t totalRasterised_ = 0;
+    size_t totalCacheLoads_ = 0;
     std::unordered_map<std::string, Picture> pictures_;
     Lru lru_;  // most recently used first
 };

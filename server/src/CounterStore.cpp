@@ -12,61 +12,60 @@ const char* EventName(UsageEvent event) { return event == UsageEvent::Start ? "s
 
 CounterStore::~CounterStore() {
     // A subclass calls Close() in its own destructor, before its connection
-    // goes; this only catches a writer that was never stopped.
+    // goes; this only catches a store that was never closed.
     Close();
 }
 
-void CounterStore::StartWriter() {
-    writer_ = std::thread([this] { WriterLoop(); });
+bool CounterStore::Enqueue(const Increments& increments, Done done) {
+    std::unique_lock lock(queueMutex_);
+    if (closing_) {
+        lock.unlock();
+        done(MakeError("usage database is closed"));
+        return false;
+    }
+    for (const auto& [key, count] : increments) pending_[key] += count;
+    waiting_.push_back(std::move(done));
+    if (committing_) return false;
+    committing_ = true;
+    return true;
 }
 
-void CounterStore::Record(UsageEvent event, const std::string& utcDay, RecordDone done) {
+bool CounterStore::CommitQueued() {
+    Increments batch;
+    std::vector<Done> covered;
     {
-        std::unique_lock lock(queueMutex_);
-        if (!closing_ && writer_.joinable()) {
-            ++pending_.increments[{utcDay, event}];
-            pending_.waiting.push_back(std::move(done));
-            hasWork_.store(true, std::memory_order_release);
-            lock.unlock();
-            workAvailable_.notify_one();
-            return;
-        }
+        std::lock_guard lock(queueMutex_);
+        batch.swap(pending_);
+        covered.swap(waiting_);
     }
-    done(MakeError("usage database is closed"));
+    Status status;
+    if (!batch.empty()) {
+        const auto started = std::chrono::steady_clock::now();
+        status = CommitBatch(batch);
+        lastCommitNanos_.store((std::chrono::steady_clock::now() - started).count(), std::memory_order_relaxed);
+        transactions_.fetch_add(1, std::memory_order_relaxed);
+    }
+    for (Done& done : covered) done(status);
+    std::lock_guard lock(queueMutex_);
+    if (!waiting_.empty()) return true;
+    committing_ = false;
+    idle_.notify_all();
+    return false;
+}
+
+Status CounterStore::Commit(const Increments& increments) {
+    std::promise<Status> committed;
+    std::future<Status> result = committed.get_future();
+    if (Enqueue(increments, [&committed](const Status& status) { committed.set_value(status); })) {
+        while (CommitQueued()) {}
+    }
+    return result.get();
 }
 
 void CounterStore::Close() {
-    {
-        std::lock_guard lock(queueMutex_);
-        closing_ = true;
-    }
-    workAvailable_.notify_all();
-    if (writer_.joinable()) writer_.join();
-}
-
-void CounterStore::WriterLoop() {
     std::unique_lock lock(queueMutex_);
-    for (;;) {
-        if (pending_.waiting.empty() && !closing_) {
-            // Requests come back right after their answers: look for them a
-            // moment before going to sleep, which costs a wake-up each time.
-            lock.unlock();
-            const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-            while (!hasWork_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
-                std::this_thread::yield();
-            }
-            lock.lock();
-        }
-        workAvailable_.wait(lock, [&] { return !pending_.waiting.empty() || closing_; });
-        if (pending_.waiting.empty()) break;  // closing, and nothing left to commit
-        Batch batch = std::move(pending_);
-        pending_ = Batch{};
-        hasWork_.store(false, std::memory_order_relaxed);
-        lock.unlock();
-        const Status committed = CommitBatch(batch.increments);
-        for (RecordDone& done : batch.waiting) done(committed);
-        lock.lock();
-    }
+    closing_ = true;
+    idle_.wait(lock, [&] { return !committing_; });
 }
 
 Result<std::unique_ptr<CounterStore>> OpenCounterStore(const std::string& location, Durability durability) {
@@ -77,10 +76,7 @@ Result<std::unique_ptr<CounterStore>> OpenCounterStore(const std::string& locati
 }
 
 Status RecordAndWait(CounterStore& store, UsageEvent event, const std::string& utcDay) {
-    std::promise<Status> committed;
-    std::future<Status> result = committed.get_future();
-    store.Record(event, utcDay, [&committed](const Status& status) { committed.set_value(status); });
-    return result.get();
+    return store.Commit({{{utcDay, event}, 1}});
 }
 
 }  // namespace tapvault

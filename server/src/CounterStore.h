@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,22 +50,46 @@ struct FailureWindow {
 // wrong-token throttle. Everything is kept in the database, so several server
 // instances sharing one database agree on all of it.
 //
-// Counting is asynchronous and group-committed: increments arriving while a
-// commit runs are gathered and written together in the next transaction, and
-// each caller is told only once the transaction holding its increment has
-// committed (or failed). The other calls block and are meant for the few
-// admin requests, run off the network threads.
+// Counting is group-committed, without a thread of its own: callers queue
+// increments, and the caller that finds no commit under way becomes the
+// committer. It writes everything queued in one transaction and, if more
+// arrived meanwhile, is asked to write that too, until the queue is empty.
+// Each batch's callback runs once the transaction holding it has committed
+// (with Durability::Full, synced) or failed. The more callers at once, the more
+// one transaction (and one sync) covers. The other calls block and are meant
+// for the few admin requests, run off the network threads.
 class CounterStore {
 public:
-    using RecordDone = std::function<void(const Status&)>;
+    using Increments = std::map<std::pair<std::string, UsageEvent>, std::int64_t>;
+    // Runs on the committing thread; must not block.
+    using Done = std::function<void(const Status&)>;
 
     virtual ~CounterStore();
     CounterStore(const CounterStore&) = delete;
     CounterStore& operator=(const CounterStore&) = delete;
 
-    // Counts one event on the given UTC day. done runs on the store's writer
-    // thread once the count is committed or has failed; it must not block.
-    void Record(UsageEvent event, const std::string& utcDay, RecordDone done);
+    // Queues the counts per (UTC day, event); done runs once they are
+    // committed. True when no commit is under way: the caller is now the
+    // committer and must call CommitQueued() (on a closed store, done runs at
+    // once with the error and this is false).
+    [[nodiscard]] bool Enqueue(const Increments& increments, Done done);
+    // For the committer only: writes everything queued in one transaction and
+    // runs the callbacks. True when more was queued meanwhile; the caller is
+    // still the committer and must call it again (it may first see to other
+    // work, e.g. its own connections).
+    [[nodiscard]] bool CommitQueued();
+
+    // Queues the counts, commits them (or waits for the committer) and
+    // returns once they are committed.
+    Status Commit(const Increments& increments);
+
+    // How long the last transaction took to commit (and sync).
+    std::chrono::steady_clock::duration LastCommitTime() const {
+        return std::chrono::steady_clock::duration(lastCommitNanos_.load(std::memory_order_relaxed));
+    }
+
+    // Transactions written so far (tests look at the grouping).
+    std::uint64_t Transactions() const { return transactions_.load(std::memory_order_relaxed); }
 
     virtual Result<CountsSnapshot> Snapshot() = 0;
 
@@ -81,33 +105,24 @@ public:
     // For the start-up line: the file, or the PostgreSQL host and database.
     virtual std::string Describe() const = 0;
 
-    // Commits whatever is still pending and stops the writer; later Record
-    // calls fail at once. Subclasses close their connections after it.
+    // Waits until everything queued is committed; later counts fail at once.
+    // Subclasses call it before they close their connections.
     void Close();
 
 protected:
-    using Increments = std::map<std::pair<std::string, UsageEvent>, std::int64_t>;
-
     CounterStore() = default;
-    // Starts the writer; called by a subclass once its connection is ready.
-    void StartWriter();
     // Writes one batch in one transaction.
     virtual Status CommitBatch(const Increments& increments) = 0;
 
 private:
-    struct Batch {
-        Increments increments;
-        std::vector<RecordDone> waiting;
-    };
-
-    void WriterLoop();
-
     std::mutex queueMutex_;
-    std::condition_variable workAvailable_;
-    Batch pending_;
-    std::atomic<bool> hasWork_{false};  // pending_ is not empty; read without the lock
+    Increments pending_;
+    std::vector<Done> waiting_;
+    bool committing_ = false;  // someone is the committer
     bool closing_ = false;
-    std::thread writer_;
+    std::condition_variable idle_;  // committing_ went false
+    std::atomic<std::uint64_t> transactions_{0};
+    std::atomic<std::chrono::steady_clock::rep> lastCommitNanos_{0};
 };
 
 // "postgresql://..." or "postgres://..." opens a PostgreSQL store, anything

@@ -98,7 +98,6 @@ Result<std::unique_ptr<CounterStore>> PostgresCounterStore::Open(const std::stri
     const std::string description =
         std::string("postgresql host=") + PQhost(admin) + " port=" + PQport(admin) + " dbname=" + PQdb(admin);
     std::unique_ptr<PostgresCounterStore> store(new PostgresCounterStore(writer, admin, durability, description));
-    store->StartWriter();
     return std::unique_ptr<CounterStore>(std::move(store));
 }
 

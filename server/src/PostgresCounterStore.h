@@ -10,8 +10,9 @@ struct pg_result;
 namespace tapvault {
 
 // The shared store: a PostgreSQL database that several server instances
-// behind one load balancer count into. The writer thread has a connection of
-// its own; the admin calls share a second one. A connection that drops is
+// behind one load balancer count into. The commits have a connection of
+// their own (whichever thread is the committer uses it); the admin calls share
+// a second one. A connection that drops is
 // re-opened on its next use; a batch whose commit failed is not retried (its
 // requests are answered 503), so a count is never written twice.
 class PostgresCounterStore final : public CounterStore {

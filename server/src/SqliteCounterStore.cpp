@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 namespace tapvault {
 
 namespace {
@@ -36,6 +38,13 @@ constexpr const char* kSchema =
 constexpr const char* kUpsert =
     "INSERT INTO daily_counts (day, event, count) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (day, event) DO UPDATE SET count = count + excluded.count";
+
+// Pages the write-ahead log may hold before a commit copies them into the
+// database file. The copy syncs both files, and the commit that does it holds
+// up every count waiting for the next one: against SQLite's 1,000 this does
+// it a tenth as often, for a log of up to 40 MB. The log restarts from its
+// beginning after each copy, so it does not grow past that.
+constexpr int kCheckpointPages = 10'000;
 
 // Long enough to ride out a checkpoint or a backup tool's read lock, short
 // enough that a client is told 503 rather than left hanging.
@@ -96,42 +105,55 @@ Result<std::unique_ptr<CounterStore>> SqliteCounterStore::Open(const std::string
         return fail(mode.empty() ? sqlite3_errmsg(db) : "cannot switch to WAL mode (got '" + mode + "')");
 
     const char* synchronous = durability == Durability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
-    for (const char* sql : {synchronous, kSchema}) {
+    const std::string checkpoint = "PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages);
+    for (const char* sql : {synchronous, checkpoint.c_str(), kSchema}) {
         if (std::string reason = Execute(db, sql); !reason.empty()) return fail(reason);
     }
-    sqlite3_stmt* upsert = nullptr;
-    if (sqlite3_prepare_v2(db, kUpsert, -1, &upsert, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
-
-    std::unique_ptr<SqliteCounterStore> store(new SqliteCounterStore(db, upsert, path));
-    store->StartWriter();
+    // The statements every commit runs, prepared once.
+    std::array<sqlite3_stmt*, 3> statements{};
+    const std::array<const char*, 3> sql{"BEGIN IMMEDIATE", kUpsert, "COMMIT"};
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        if (sqlite3_prepare_v2(db, sql[i], -1, &statements[i], nullptr) != SQLITE_OK) {
+            std::string reason = sqlite3_errmsg(db);
+            for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+            return fail(reason);
+        }
+    }
+    std::unique_ptr<SqliteCounterStore> store(
+        new SqliteCounterStore(db, statements[0], statements[1], statements[2], path));
     return std::unique_ptr<CounterStore>(std::move(store));
 }
 
-SqliteCounterStore::SqliteCounterStore(sqlite3* db, sqlite3_stmt* upsert, std::string path)
-    : db_(db), upsert_(upsert), path_(std::move(path)) {}
+SqliteCounterStore::SqliteCounterStore(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* upsert, sqlite3_stmt* commit,
+                                       std::string path)
+    : db_(db), begin_(begin), upsert_(upsert), commit_(commit), path_(std::move(path)) {}
 
 SqliteCounterStore::~SqliteCounterStore() {
     Close();
     std::lock_guard lock(dbMutex_);
-    sqlite3_finalize(upsert_);
+    for (sqlite3_stmt* statement : {begin_, upsert_, commit_}) sqlite3_finalize(statement);
     // The last connection to close checkpoints the WAL into the main file.
     sqlite3_close(db_);
 }
 
 Status SqliteCounterStore::CommitBatch(const Increments& increments) {
     std::lock_guard lock(dbMutex_);
+    auto run = [&](sqlite3_stmt* statement) {
+        const int step = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        return step == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db_));
+    };
     // IMMEDIATE takes the write lock up front, so a busy database fails here
     // rather than half-way through the batch.
-    std::string reason = Execute(db_, "BEGIN IMMEDIATE");
+    std::string reason = run(begin_);
     for (auto it = increments.begin(); reason.empty() && it != increments.end(); ++it) {
         const auto& [key, count] = *it;
         sqlite3_bind_text(upsert_, 1, key.first.c_str(), static_cast<int>(key.first.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(upsert_, 2, EventName(key.second), -1, SQLITE_STATIC);
         sqlite3_bind_int64(upsert_, 3, count);
-        if (sqlite3_step(upsert_) != SQLITE_DONE) reason = sqlite3_errmsg(db_);
-        sqlite3_reset(upsert_);
+        reason = run(upsert_);
     }
-    if (reason.empty()) reason = Execute(db_, "COMMIT");
+    if (reason.empty()) reason = run(commit_);
     if (!reason.empty() && !sqlite3_get_autocommit(db_)) Execute(db_, "ROLLBACK");
     if (!reason.empty()) return MakeError(reason, ErrorKind::Io);
     return {};

@@ -30,14 +30,16 @@ public:
     Result<int> SynchronousSetting();
 
 private:
-    SqliteCounterStore(sqlite3* db, sqlite3_stmt* upsert, std::string path);
+    SqliteCounterStore(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* upsert, sqlite3_stmt* commit, std::string path);
     Status CommitBatch(const Increments& increments) override;
     Error LastError() const;
 
     sqlite3* db_;
+    sqlite3_stmt* begin_;
     sqlite3_stmt* upsert_;
+    sqlite3_stmt* commit_;
     std::string path_;
-    std::mutex dbMutex_;  // the connection is shared by the writer and the admin calls
+    std::mutex dbMutex_;  // the connection is shared by the committer and the admin calls
 };
 
 }  // namespace tapvault

@@ -157,20 +157,22 @@ class UsageServer::Impl {
 public:
     // One event loop with the connections it owns; they are touched only
     // from the loop's own thread.
-    struct Finished {
+    struct Counted {
         std::shared_ptr<Connection> connection;
-        Status committed;
         bool close = false;
     };
     struct Worker {
         // Declared first so that they outlive the loop, whose destruction
         // destroys the connections still queued in it.
         std::unordered_set<Connection*> connections;
-        // Counts the store has finished, handed over from its writer thread
-        // in one go per commit rather than one wake-up per request.
-        std::mutex inboxMutex;
-        std::vector<Finished> inbox;
+        // Counting requests read in this turn of the loop, committed together
+        // once the loop has handled everything that was ready.
+        std::vector<Counted> counted;
+        std::array<std::int64_t, 2> counts{};  // per UsageEvent
+        bool flushQueued = false;
         asio::io_context context{1};
+        // Holds the loop's next commit back a moment after a slow one.
+        asio::steady_timer commitTimer{context};
     };
 
     Impl(CounterStore& store, UsageServerConfig config);
@@ -352,31 +354,59 @@ private:
     }
 
     void Count(UsageEvent event, bool close) {
-        // The loop must not run out of work while the commit is pending.
-        pending_.emplace(worker_.context.get_executor());
-        server_.store_.Record(event, FormatUtcDay(CurrentUtcDay()),
-                              [self = shared_from_this(), close](const Status& committed) {
-                                  UsageServer::Impl::Worker& worker = self->worker_;
-                                  bool first = false;
-                                  {
-                                      std::lock_guard lock(worker.inboxMutex);
-                                      first = worker.inbox.empty();
-                                      worker.inbox.push_back({self, committed, close});
-                                  }
-                                  if (first) asio::post(worker.context, [&worker] { DrainInbox(worker); });
-                              });
+        UsageServer::Impl::Worker& worker = worker_;
+        worker.counted.push_back({shared_from_this(), close});
+        ++worker.counts[event == UsageEvent::Start ? 0 : 1];
+        if (worker.flushQueued) return;
+        worker.flushQueued = true;
+        // Posted behind the handlers already queued, so that it runs once the
+        // loop has read every request that arrived with this one.
+        asio::post(worker.context, [&server = server_, &worker] { Flush(server, worker); });
     }
 
-    static void DrainInbox(UsageServer::Impl::Worker& worker) {
-        std::vector<UsageServer::Impl::Finished> finished;
-        {
-            std::lock_guard lock(worker.inboxMutex);
-            finished.swap(worker.inbox);
+    // Queues the loop's counts as one batch and, when no commit is under
+    // way, commits it right here on the network thread, together with what
+    // the other loops queued meanwhile. Loops never wait for each other: a
+    // batch queued while another loop commits is written by that loop's next
+    // transaction, and its answers come back in one hand-over per batch.
+    static void Flush(UsageServer::Impl& server, UsageServer::Impl::Worker& worker) {
+        auto counted = std::make_shared<std::vector<UsageServer::Impl::Counted>>();
+        counted->swap(worker.counted);
+        const std::array<std::int64_t, 2> counts = worker.counts;
+        worker.counts = {};
+        worker.flushQueued = false;
+
+        const std::string day = FormatUtcDay(CurrentUtcDay());
+        CounterStore::Increments increments;
+        if (counts[0] > 0) increments[{day, UsageEvent::Start}] = counts[0];
+        if (counts[1] > 0) increments[{day, UsageEvent::Ads}] = counts[1];
+        auto answer = [counted](const Status& committed) {
+            for (UsageServer::Impl::Counted& count : *counted) count.connection->FinishCount(committed, count.close);
+        };
+        const bool commitHere =
+            server.store_.Enqueue(increments, [&worker, answer = std::move(answer)](const Status& committed) mutable {
+                if (worker.context.get_executor().running_in_this_thread()) return answer(committed);
+                asio::post(worker.context, [answer = std::move(answer), committed]() mutable { answer(committed); });
+            });
+        if (commitHere) CommitQueued(server, worker);
+    }
+
+    // One transaction; when more was queued meanwhile, the next one runs once
+    // this loop has seen to its own connections again. After a commit that
+    // took long (a sync), the next waits an eighth as long again, so that the
+    // clients just answered can send their next counts in time to share its
+    // sync: without it, a sync covers only the requests that arrived during
+    // the one before, about half of the connections.
+    static void CommitQueued(UsageServer::Impl& server, UsageServer::Impl::Worker& worker) {
+        if (!server.store_.CommitQueued()) return;
+        const auto delay = std::min<std::chrono::steady_clock::duration>(server.store_.LastCommitTime() / 8,
+                                                                         std::chrono::milliseconds(2));
+        if (delay < std::chrono::microseconds(50)) {
+            asio::post(worker.context, [&server, &worker] { CommitQueued(server, worker); });
+            return;
         }
-        for (UsageServer::Impl::Finished& count : finished) {
-            count.connection->pending_.reset();
-            count.connection->FinishCount(count.committed, count.close);
-        }
+        worker.commitTimer.expires_after(delay);
+        worker.commitTimer.async_wait([&server, &worker](const beast::error_code&) { CommitQueued(server, worker); });
     }
 
     void FinishCount(const Status& committed, bool close) {

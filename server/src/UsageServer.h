@@ -51,8 +51,10 @@ struct UsageServerConfig {
 //
 // Event-driven: a few network threads, each running its own event loop over
 // many connections; no thread waits on a connection. A count is answered only
-// once the store has committed it; admin requests, which block on the
-// database, run on two threads of their own.
+// once the store has committed it. Each loop gathers the counts it read in one
+// turn into one batch and commits it itself unless another loop's commit is
+// under way, which then also writes this batch; admin requests, which block on
+// the database, run on two threads of their own.
 class UsageServer {
 public:
     UsageServer(CounterStore& store, UsageServerConfig config);

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -102,33 +103,119 @@ TEST(CounterStoreTest, ConcurrentRecordsAreAllCountedInFewerCommits) {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPerThread; ++i) expectedAds += (t + i) % 3 == 0;
     EXPECT_EQ(totals.ads, expectedAds);
+    // Sixteen threads at once share transactions.
+    EXPECT_LT(store->Transactions(), static_cast<std::uint64_t>(kThreads * kPerThread));
+    EXPECT_GT(store->Transactions(), 0u);
 }
 
-TEST(CounterStoreTest, EveryWaiterHearsOnlyAfterItsCommit) {
+TEST(CounterStoreTest, EveryCallerReturnsOnlyAfterItsCommit) {
     TempDir dir;
     const std::string path = dir.file("usage.sqlite3");
     auto store = OpenStore(path);
     ASSERT_TRUE(store);
-    // Each callback reads the file through a connection of its own: its
-    // count (and all before it) must already be there.
-    constexpr int kRecords = 200;
-    std::atomic<int> done{0}, missing{0};
-    for (int i = 0; i < kRecords; ++i) {
-        store->Record(UsageEvent::Start, "2024-05-01", [&, i](const Status& committed) {
-            EXPECT_TRUE(committed);
+    // Each thread counts on a day of its own and, after each return, reads
+    // the file through a connection of its own: its count must be there,
+    // also when another thread's transaction carried it.
+    constexpr int kThreads = 8, kPerThread = 25;
+    std::vector<int> missing(kThreads, 0), failed(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string day = "2024-05-0" + std::to_string(t + 1);
             sqlite3* db = nullptr;
             sqlite3_open(path.c_str(), &db);
             sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM daily_counts", -1, &statement, nullptr);
-            if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int64(statement, 0) < i + 1) ++missing;
+            sqlite3_prepare_v2(db, "SELECT COALESCE(SUM(count), 0) FROM daily_counts WHERE day = ?1", -1, &statement,
+                               nullptr);
+            sqlite3_bind_text(statement, 1, day.c_str(), -1, SQLITE_TRANSIENT);
+            for (int i = 0; i < kPerThread; ++i) {
+                if (!RecordAndWait(*store, UsageEvent::Start, day)) ++failed[t];
+                if (sqlite3_step(statement) != SQLITE_ROW || sqlite3_column_int64(statement, 0) != i + 1) ++missing[t];
+                sqlite3_reset(statement);
+            }
             sqlite3_finalize(statement);
             sqlite3_close(db);
-            ++done;
         });
     }
-    store->Close();
-    EXPECT_EQ(done, kRecords);
-    EXPECT_EQ(missing, 0);
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failed[t], 0) << "thread " << t;
+        EXPECT_EQ(missing[t], 0) << "thread " << t;
+    }
+    EXPECT_EQ(TotalsOf(*store).start, kThreads * kPerThread);
+}
+
+// A store whose commits wait at a gate, to queue batches while one runs.
+class GatedStore final : public CounterStore {
+public:
+    ~GatedStore() override { Close(); }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void WaitUntilCommitting() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return committing_; });
+    }
+    std::vector<Increments> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+
+    Result<CountsSnapshot> Snapshot() override { return CountsSnapshot{}; }
+    Status SaveSession(const std::string&, std::int64_t, std::int64_t) override { return {}; }
+    Result<bool> SessionIsValid(const std::string&, std::int64_t) override { return false; }
+    Result<FailureWindow> AdminFailures(const std::string&) override { return FailureWindow{}; }
+    Result<FailureWindow> AddAdminFailure(const std::string&, std::int64_t, std::int64_t) override {
+        return FailureWindow{};
+    }
+    std::string Describe() const override { return "gated"; }
+
+private:
+    Status CommitBatch(const Increments& increments) override {
+        std::unique_lock lock(mutex_);
+        committing_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+        batches_.push_back(increments);
+        return {};
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool committing_ = false;
+    std::vector<Increments> batches_;
+};
+
+TEST(CounterStoreTest, BatchesQueuedDuringACommitGoTogetherIntoTheNextOne) {
+    GatedStore store;
+    std::thread first([&] { EXPECT_TRUE(RecordAndWait(store, UsageEvent::Start, "2024-05-01")); });
+    store.WaitUntilCommitting();
+
+    // Queued while the first commit runs: nobody here becomes the committer,
+    // and nothing is answered before its own commit.
+    std::vector<int> answered(2, 0);
+    EXPECT_FALSE(
+        store.Enqueue({{{"2024-05-01", UsageEvent::Start}, 2}}, [&](const Status& s) { answered[0] += s ? 1 : 100; }));
+    EXPECT_FALSE(store.Enqueue({{{"2024-05-01", UsageEvent::Ads}, 1}, {{"2024-05-02", UsageEvent::Start}, 1}},
+                               [&](const Status& s) { answered[1] += s ? 1 : 100; }));
+    EXPECT_EQ(answered, (std::vector<int>{0, 0}));
+
+    store.Open();
+    first.join();  // the first caller went on committing what was queued
+    EXPECT_EQ(answered, (std::vector<int>{1, 1}));
+    const std::vector<CounterStore::Increments> batches = store.batches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0], (CounterStore::Increments{{{"2024-05-01", UsageEvent::Start}, 1}}));
+    EXPECT_EQ(batches[1], (CounterStore::Increments{{{"2024-05-01", UsageEvent::Start}, 2},
+                                                    {{"2024-05-01", UsageEvent::Ads}, 1},
+                                                    {{"2024-05-02", UsageEvent::Start}, 1}}));
+    // With the queue empty, the next caller is the committer again.
+    EXPECT_TRUE(store.Enqueue({{{"2024-05-03", UsageEvent::Ads}, 1}}, [](const Status&) {}));
+    EXPECT_FALSE(store.CommitQueued());
+    EXPECT_EQ(store.Transactions(), 3u);
 }
 
 TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {

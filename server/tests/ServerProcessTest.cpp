@@ -3,7 +3,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -67,6 +71,44 @@ TEST(ServerProcessTest, HelpAndBadFlags) {
     EXPECT_EQ(version->waitForExit(10s), 0);
     EXPECT_EQ(version->output().rfind("tapvault-usage-server ", 0), 0u) << version->output();
     EXPECT_NE(version->output().find_first_of("0123456789"), std::string::npos) << version->output();
+}
+
+// The "--flag" words of a text; in a manual page "\-" stands for "-".
+std::set<std::string> FlagsIn(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+    std::set<std::string> flags;
+    const std::regex flag("--[a-z][a-z-]*[a-z]");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
+        flags.insert(it->str());
+    return flags;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ServerProcessTest, ManualPageAndServiceUseOnlyFlagsTheServerKnows) {
+    auto help = ServerProcess::start({"--help"});
+    ASSERT_TRUE(help);
+    ASSERT_EQ(help->waitForExit(10s), 0);
+    const std::set<std::string> known = FlagsIn(help->output());
+    ASSERT_GT(known.size(), 10u) << help->output();
+
+    const std::string manual = ReadFile(std::string(TAPVAULT_DATA_DIR) + "/tapvault-usage-server.8");
+    const std::string service = ReadFile(std::string(TAPVAULT_DATA_DIR) + "/tapvault-usage-server.service.in");
+    ASSERT_FALSE(manual.empty());
+    ASSERT_NE(service.find("ExecStart="), std::string::npos);
+    const std::set<std::string> documented = FlagsIn(manual);
+    for (const std::string& flag : FlagsIn(service)) EXPECT_TRUE(known.count(flag)) << "the unit uses " << flag;
+    for (const std::string& flag : documented) {
+        // The manual also quotes systemctl's own flags.
+        if (flag == "--now") continue;
+        EXPECT_TRUE(known.count(flag)) << "the manual page names " << flag;
+    }
+    for (const std::string& flag : known) EXPECT_TRUE(documented.count(flag)) << "the manual page lacks " << flag;
 }
 
 TEST(ServerProcessTest, UnopenableDatabaseExitsWithStatus1) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "TestWorld.h"
 #include "app/AppOptions.h"
@@ -448,11 +449,72 @@ TEST_F(HostileStores, GameStartsFromAReadOnlyStoreAndShowsAToast) {
         EXPECT_EQ(G::Coins, 777);
         EXPECT_FALSE(host.settings().Saving());
         host.settings().SetRetryInterval(std::chrono::milliseconds(0));
+        {
+            // Each frame tries the file again here; what failed was said once at start.
+            LogCapture log;
+            for (int i = 0; i < 20; ++i) {
+                host.settings().SetString("Coins", "777");
+                host.Step(1.0f / 60);
+            }
+            EXPECT_EQ(log.Count("Settings store"), 0);
+        }
         FaultyFiles::mode = FaultyFiles::Mode::Healthy;
         host.settings().SetString("Coins", "778");
         host.Step(1.0f / 60);
         EXPECT_TRUE(host.settings().Saving());
         EXPECT_NE(os->TakeToast().find("saved again"), std::string::npos);
+    }
+    ResetGameClassState();
+}
+
+// A disk that fills up while the game runs: the player is told once that progress is not
+// kept, play goes on, what was saved stays, and once there is room again saving resumes
+// by itself and the player is told so.
+TEST_F(HostileStores, ADiskThatFillsDuringPlayShowsAToast) {
+    ResetGameClassState();
+    {
+        GameHost host;
+        AppOptions o;
+        o.headless = true;
+        o.dataDir = tw.dataDir();
+        o.assetsDir = TestWorld::AssetsDir();
+        const Status started = host.Init(o, nullptr);
+        ASSERT_TRUE(started) << (started ? "" : started.error().message);
+        auto* os = dynamic_cast<DesktopOs*>(host.os());
+        ASSERT_TRUE(os);
+        host.Start();
+        host.Step(1.0f / 60);
+        auto earn = [&](int coins) {
+            G::Coins = coins;
+            G::Controller()->SaveAllVars();
+            host.Step(1.0f / 60);
+        };
+        earn(500);
+        while (os->HasToast()) os->TakeToast();
+
+        FaultyFiles::mode = FaultyFiles::Mode::DiskFull;
+        earn(501);
+        EXPECT_NE(os->TakeToast().find("cannot be saved"), std::string::npos);
+        for (int i = 0; i < 30; ++i) {  // failing retries say nothing more
+            earn(502 + i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(os->HasToast());
+        EXPECT_EQ(G::Coins, 531);  // play went on
+
+        FaultyFiles::mode = FaultyFiles::Mode::Healthy;
+        {
+            SettingsStore peek;  // what was saved before the disk filled is there
+            ASSERT_TRUE(peek.Open(tw.dataDir() + "/settings.sqlite3"));
+            EXPECT_EQ(peek.GetString("Coins", ""), "500");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(4100));  // past the longest retry delay
+        host.Step(1.0f / 60);
+        EXPECT_NE(os->TakeToast().find("saved again"), std::string::npos);
+        EXPECT_FALSE(os->HasToast());
+        SettingsStore again;
+        ASSERT_TRUE(again.Open(tw.dataDir() + "/settings.sqlite3"));
+        EXPECT_EQ(again.GetString("Coins", ""), "531");
     }
     ResetGameClassState();
 }

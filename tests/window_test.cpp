@@ -4,13 +4,18 @@
 // minimise and a restore. A windowed script must give the figures the headless one gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -79,6 +84,59 @@ std::vector<nlohmann::json> Dumps(const std::string& out) {
     for (std::string line; std::getline(ss, line);)
         if (!line.empty() && line[0] == '{') v.push_back(nlohmann::json::parse(line));
     return v;
+}
+
+// Makes a folder read-only for the game: a read-only tmpfs where mounting is allowed
+// (root), else a folder and files without write permission.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string dir) : dir_(std::move(dir)) {}
+    ~ReadOnlyFolder() {
+        if (mounted_) {
+            umount2(dir_.c_str(), MNT_DETACH);
+        } else if (chmodded_) {
+            chmod(dir_.c_str(), 0755);
+        }
+    }
+    // Before the folder is filled: where it can, puts a tmpfs there.
+    void Prepare() {
+        fs::create_directories(dir_);
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=8m") == 0;
+    }
+    // Returns false when nothing could make it read-only here.
+    bool Lock() {
+        if (mounted_) return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        for (auto& e : fs::directory_iterator(dir_)) chmod(e.path().c_str(), 0444);
+        chmodded_ = chmod(dir_.c_str(), 0555) == 0;
+        std::ofstream probe(dir_ + "/probe");  // root writes through permissions
+        if (probe) {
+            probe.close();
+            fs::remove(dir_ + "/probe");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false, chmodded_ = false;
+};
+
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (auto& e : fs::directory_iterator(dir)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        m[e.path().filename().string()] = ss.str();
+    }
+    return m;
+}
+
+std::string TempScript(const std::string& text) {
+    std::string path = fs::temp_directory_path() / ("tapvault-window-script-" + std::to_string(getpid()));
+    std::ofstream(path) << text;
+    return path;
 }
 
 long Number(const nlohmann::json& j, const char* field) { return std::stol(j[field].get<std::string>()); }
@@ -172,6 +230,61 @@ TEST_F(Window, TwoHoursAwayPayAsHeadless) {
     EXPECT_EQ(wd[1]["MoneytoAdd"], "0");
     EXPECT_GE(Number(wd[1], "Coins"), Number(wd[0], "Coins") + 80);
     EXPECT_EQ(wd[1]["Coins"], hd[1]["Coins"]);
+}
+
+// A data folder that cannot be written (a read-only mount, a folder without write
+// permission): the game starts from the saved progress, tells the player that progress
+// cannot be saved, plays on and leaves every file as it was.
+TEST_F(Window, AReadOnlyFolderIsPlayedFromWithAToast) {
+    const std::string dir = Dir("ro");
+    ReadOnlyFolder ro(dir);
+    ro.Prepare();
+    Seed(dir, "4321");
+    auto first = Headless(dir, "frames 2\n");  // the save files and the lock file exist
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    if (!ro.Lock()) GTEST_SKIP() << "this machine cannot make a folder read-only for the game";
+    const auto before = Contents(dir);
+
+    auto w = InWindow(dir, "frames 5\ntap\nwait 4\ndump\n");
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_EQ(w.Last()["Coins"], "4322");
+    EXPECT_NE(w.err.find("Toast: Progress cannot be saved"), std::string::npos) << w.err;
+    EXPECT_EQ(Contents(dir), before);
+}
+
+// A player in a day-first locale whose save holds a date in that locale's own form (as
+// older versions wrote it): the windowed start pays the same two hours as everywhere.
+TEST_F(Window, TwoHoursAwayPayUnderOtherLocales) {
+    Prepare(Dir("setup"));
+    auto away = Headless(Dir("setup"), "clock -2\npause\n", "--frames 0");
+    ASSERT_EQ(away.exitCode, 0) << away.err;
+    const std::time_t then = std::time(nullptr) - 2 * 3600;
+    std::tm local{};
+    localtime_r(&then, &local);
+    for (const auto& [locale, form] : {std::pair{"de_DE", "%d.%m.%Y %H:%M:%S"}, {"fr_FR", "%d/%m/%Y %H:%M:%S"}}) {
+        SCOPED_TRACE(locale);
+        const std::string dir = Dir(locale);
+        fs::copy(Dir("setup"), dir, fs::copy_options::recursive);
+        char stamp[64];
+        ASSERT_GT(std::strftime(stamp, sizeof stamp, form, &local), 0u);
+        {
+            SettingsStore s;
+            ASSERT_TRUE(s.Open(dir + "/settings.sqlite3"));
+            s.SetString("OffDate", stamp);
+            ASSERT_TRUE(s.Commit());
+        }
+        const std::string script = TempScript("frames 2\ndump\n");
+        auto r = RunBinary("--data-dir " + dir + " --seed 5 --script " + script,
+                           "DISPLAY=" + x_.Display() + " LOCPATH=" + TAPVAULT_TEST_LOCPATH + " LC_ALL=" + locale +
+                               ".UTF-8 LANG=" + locale + ".UTF-8");
+        fs::remove(script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("renderer opengl"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Regional settings"), std::string::npos) << "the locale is missing: " << r.err;
+        auto j = r.Last();
+        EXPECT_EQ(j["MoneytoAdd"], "80");
+        EXPECT_TRUE(j["offlineMenuShown"].get<bool>());
+    }
 }
 
 // 200 taps on a fresh game ("Bronze" worth 1, one coin a tap), with trips to the

@@ -9,7 +9,10 @@ rename, unlink) through strace. After each kill the game is started again and wh
 shows of the saved state must be exactly one of the states an uninterrupted run leaves
 (before the operation or after it); the folder must hold no temporary or staged file.
 
-    tools/crash_soak.py --binary build/tapvault --kills 600 [--seed 1] [--jobs 8]
+    tools/crash_soak.py --binary build/tapvault --kills 600 [--seed 1] [--jobs 8] [--display :N]
+
+With --display the operations run in the real window on that X display (what the
+restarted game shows is still read headless).
 
 Prints one line per bad state and a summary; exits 1 when any state was bad.
 """
@@ -34,21 +37,25 @@ SHOWN = ["Coins", "CoinsPerClick", "UpgradeCPCPrice", "WingCoinChance", "Upgrade
 
 
 class Game:
-    def __init__(self, binary):
+    def __init__(self, binary, display=None):
         self.binary = os.path.abspath(binary)
         self.env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        self.display = display
+        if display:
+            self.env["DISPLAY"] = display
 
-    def command(self, folder, script_path):
-        return [self.binary, "--headless", "--seed", "5", "--data-dir", folder, "--frames", "0", "--script",
-                script_path]
+    def command(self, folder, script_path, window):
+        return [self.binary] + ([] if window else ["--headless"]) + ["--seed", "5", "--data-dir", folder, "--frames",
+                                                                     "0", "--script", script_path]
 
-    def run(self, folder, script, prefix=(), kill_after=None):
-        """Runs the script; returns (killed, stdout, stderr)."""
+    def run(self, folder, script, prefix=(), kill_after=None, window=False):
+        """Runs the script (in the window when asked and a display was given); returns (killed, stdout, stderr)."""
         script_path = folder + ".script"
         with open(script_path, "w") as f:
             f.write(script)
-        proc = subprocess.Popen(list(prefix) + self.command(folder, script_path), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=self.env, start_new_session=True)
+        command = self.command(folder, script_path, window and bool(self.display))
+        proc = subprocess.Popen(list(prefix) + command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env,
+                                start_new_session=True)
         try:
             if kill_after is not None:
                 try:
@@ -129,7 +136,7 @@ def prepare(game, work, name):
         shutil.copytree(seed, folder)
         began = time.monotonic()
         if part:
-            game.run(folder, part)
+            game.run(folder, part, window=True)
         starts.append(time.monotonic() - began)
         refs.add(game.shown(folder)[0])
         shutil.rmtree(folder, ignore_errors=True)
@@ -137,7 +144,7 @@ def prepare(game, work, name):
     folder = seed + ".count"
     shutil.copytree(seed, folder)
     log = folder + ".strace"
-    game.run(folder, script, prefix=["strace", "-qq", "-o", log, "-e", "trace=" + ",".join(SYNC_CALLS)])
+    game.run(folder, script, prefix=["strace", "-qq", "-o", log, "-e", "trace=" + ",".join(SYNC_CALLS)], window=True)
     counts = {c: 0 for c in SYNC_CALLS}
     with open(log) as f:
         for line in f:
@@ -159,7 +166,7 @@ def one_kill(game, case, name, index, rng_seed):
             how = "after %.1f ms" % 0
             delay = rng.uniform(0, case["duration"] * 1.1)
             how = "after %.1f ms" % (delay * 1000)
-            killed, _, _ = game.run(folder, case["script"], kill_after=delay)
+            killed, _, _ = game.run(folder, case["script"], kill_after=delay, window=True)
         else:
             calls = [c for c, n in case["counts"].items() if n > 0]
             call = rng.choice(calls)
@@ -167,7 +174,7 @@ def one_kill(game, case, name, index, rng_seed):
             how = "at %s #%d" % (call, nth)
             killed, _, _ = game.run(folder, case["script"], prefix=[
                 "strace", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
-                "--inject=%s:signal=KILL:when=%d" % (call, nth)])
+                "--inject=%s:signal=KILL:when=%d" % (call, nth)], window=True)
         shown, leftovers = game.shown(folder)
         bad = []
         if shown not in case["refs"]:
@@ -186,10 +193,11 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     ap.add_argument("--only", help="one operation: " + ", ".join(OPERATIONS))
+    ap.add_argument("--display", help="run the operations in the real window on this X display (\":N\")")
     args = ap.parse_args()
     if not shutil.which("strace"):
         sys.exit("strace is needed (bash scripts/install-deps.sh --with-tests)")
-    game = Game(args.binary)
+    game = Game(args.binary, args.display)
     names = [args.only] if args.only else list(OPERATIONS)
     work = tempfile.mkdtemp(prefix="tapvault-soak-")
     rng = random.Random(args.seed)

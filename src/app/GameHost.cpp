@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/OsServices.h"
+#include "platform/SaveCommit.h"
 #include "platform/XdgDirs.h"
 #include "scenes/Scenes.h"
 
@@ -28,7 +29,8 @@ std::string RunningExecutable() {
 GameHost::GameHost() = default;
 
 GameHost::~GameHost() {
-    world_.reset();  // removal hooks still reach the services
+    world_.reset();                                        // removal hooks still reach the services
+    if (settings_) settings_->SetSavingListener(nullptr);  // it also asked the world's saves
     settings_.reset();
     device_.reset();
 }
@@ -128,13 +130,20 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
 
-    // A store that cannot be written does not stop play, but the player is told that
-    // progress is not kept until it can be saved again.
-    IOsServices* os = os_.get();
-    settings_->SetSavingListener([os](bool saving) {
-        if (os) os->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
-    });
-    if (!settings_->Saving() && os) os->ShowToast(kCannotSaveToast);
+    // A store that cannot be written, or saves that start to fail during play (a disk
+    // that fills up), do not stop play, but the player is told that progress is not kept
+    // until it can be saved again, and told again when it is. Both say it once.
+    SaveCommit* saves = world_->platform().saves;
+    savingShown_ = settings_->Saving();
+    auto tell = [this, saves]() {
+        const bool saving = settings_->Saving() && !(saves && saves->Failing());
+        if (saving == savingShown_) return;
+        savingShown_ = saving;
+        if (os_) os_->ShowToast(saving ? "Progress is being saved again." : kCannotSaveToast);
+    };
+    settings_->SetSavingListener([tell](bool) { tell(); });
+    if (saves) saves->SetFailureListener([tell](bool) { tell(); });
+    if (!savingShown_ && os_) os_->ShowToast(kCannotSaveToast);
     return {};
 }
 

@@ -78,4 +78,5 @@ private:
     std::unique_ptr<IOsServices> os_;
     std::unique_ptr<IAudioDevice> silentAudio_;
     std::unique_ptr<World> world_;
+    bool savingShown_ = true;  // what the player was last told about saving
 };

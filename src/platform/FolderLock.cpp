@@ -24,7 +24,14 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 Result<FolderLock> FolderLock::Take(const std::string& dir) {
     const std::string path = LockPath(dir);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        // A folder the game may read but not write (a read-only mount, no permission) is
+        // still played from. A flock needs no write access: the lock file as it is, or,
+        // where there is none, the folder itself.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0)
         return MakeError("cannot open the lock file " + path + ": " + std::generic_category().message(errno),
                          ErrorKind::Io);

@@ -18,6 +18,7 @@
 // locked settings file never stalls a frame or floods the log.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,8 @@ public:
     void CommitIfDue();
     bool Pending() const;
     bool Failing() const { return notice_.Failing(); }
+    /// Told when committing starts to fail (true) and when it works again (false).
+    void SetFailureListener(std::function<void(bool failing)> l) { notice_.SetListener(std::move(l)); }
 
     /// For purchases that take themselves back when they cannot be saved.
     const Staged& StagedFiles() const { return staged_; }

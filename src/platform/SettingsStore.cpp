@@ -14,10 +14,10 @@
 #include "platform/Log.h"
 
 namespace {
-bool Exec(sqlite3* db, const char* sql) {
+bool Exec(sqlite3* db, const char* sql, bool quiet = false) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        Log::Error(std::string("Settings store: ") + (err ? err : "unknown error") + " in: " + sql);
+        if (!quiet) Log::Error(std::string("Settings store: ") + (err ? err : "unknown error") + " in: " + sql);
         sqlite3_free(err);
         return false;
     }
@@ -88,13 +88,15 @@ SettingsStore::~SettingsStore() {
     }
 }
 
-bool SettingsStore::CreateSchema() {
-    return Exec(db_, "PRAGMA journal_mode=WAL;") &&
-           Exec(db_, ("CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);")
-                         .c_str()) &&
+bool SettingsStore::CreateSchema(bool quiet) {
+    return Exec(db_, "PRAGMA journal_mode=WAL;", quiet) &&
+           Exec(db_,
+                ("CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);").c_str(),
+                quiet) &&
            Exec(db_,
                 "CREATE TABLE IF NOT EXISTS replaced_values(key TEXT NOT NULL, type TEXT, value, reason TEXT, "
-                "replaced_at TEXT NOT NULL);");
+                "replaced_at TEXT NOT NULL);",
+                quiet);
 }
 
 // The tables hold the columns this version reads (a file of the same name from another
@@ -215,7 +217,8 @@ bool SettingsStore::TryResumeSaving() {
         sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     sqlite3* readOnly = db_;
     db_ = db;
-    if (opened && SchemaFits() && CreateSchema()) {
+    // A try that fails says nothing: the store said why it cannot save when it began to.
+    if (opened && SchemaFits() && CreateSchema(/*quiet=*/true)) {
         if (readOnly) sqlite3_close(readOnly);
         sqlite3_busy_timeout(db_, 3000);
         Log::Info("Settings store " + path_ + " can be written again; saving resumes");

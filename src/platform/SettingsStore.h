@@ -113,7 +113,7 @@ public:
 
 private:
     bool LoadAll();
-    bool CreateSchema();
+    bool CreateSchema(bool quiet = false);          // quiet: failures are not logged
     Status WriteGeneration(const Generation* gen);  // inside CommitTransaction
     bool SchemaFits();
     bool OpenReadOnly(const std::string& why);

@@ -248,13 +248,13 @@ void World::Step(float dt) {
     // Coins in flight wait for the return.
     if (paused_) {
         UpdateComponents(dt, true);
-        return EndFrameAway();
+        return;  // the frame's save batch commits what the going-away handlers saved
     }
     time_ += dt;
     UpdateComponents(dt, false);
-    if (paused_) return EndFrameAway();
+    if (paused_) return;
     RunRoutines(dt);
-    if (paused_) return EndFrameAway();
+    if (paused_) return;
     tweens_->Step(dt);
     StepBodies(dt);
     if (platform_.audio) platform_.audio->Tick(dt);
@@ -268,10 +268,6 @@ void World::Step(float dt) {
         // picture shows its labels filled in and its layout for the level.
         RunStarts();
     }
-}
-
-void World::EndFrameAway() {
-    if (platform_.settings && platform_.settings->Dirty()) platform_.settings->Commit();
 }
 
 void World::UpdateComponents(float dt, bool suspendedOnly) {

@@ -160,7 +160,6 @@ private:
     void RunPendingAwakes();
     void RunStarts();
     void StepSuspended(float dt);
-    void EndFrameAway();
     void UpdateComponents(float dt, bool suspendedOnly);
     /// Suspended frames (an ad over the game) take presses for their own controls.
     void ProcessInput(bool suspendedFrame);

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
 #include "app/ScriptSource.h"
+#include "app/Simulator.h"
 #include "app/WindowedGame.h"
 #include "platform/Log.h"
 #include "platform/Regional.h"
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Log::ThresholdFromEnvironment();
+    // `tapvault sim ...` plays the economy through by itself.
+    if (argc >= 2 && std::string(argv[1]) == "sim") return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
     Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
         std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());

@@ -436,10 +436,11 @@ private:
         m_.longestWaitOnLevel[level] = std::max(m_.longestWaitOnLevel[level], wait);
     }
 
-    void Buy(const Purchase& p) {
+    void Buy(const Purchase p) {  // a copy: the errand it comes from is cleared here
         GameObject* button = world().Find(p.button);
         if (!button) {
             ++misses_;
+            if (std::getenv("TAPVAULT_SIM_TRACE")) std::cerr << "no button " << p.button << " at " << t_ << "\n";
             errand_.reset();
             Step();
             return;
@@ -456,6 +457,7 @@ private:
         if (!bought) {
             earned_ -= p.price;  // nothing was spent after all
             ++misses_;
+            if (std::getenv("TAPVAULT_SIM_TRACE")) std::cerr << "refused " << p.button << " at " << t_ << "\n";
             return;
         }
         ++m_.purchases;

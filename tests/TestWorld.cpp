@@ -5,10 +5,10 @@
 #include <fstream>
 #include <random>
 
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "platform/Log.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
 #include "scenes/Scenes.h"
+#include "services/Log.h"
 
 #include <nlohmann/json.hpp>
 

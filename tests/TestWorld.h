@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/AudioDevice.h"
-#include "platform/BigInt.h"
-#include "platform/Clock.h"
-#include "platform/Http.h"
-#include "platform/Platform.h"
-#include "platform/Random.h"
-#include "platform/SettingsStore.h"
-#include "platform/World.h"
+#include "engine/Platform.h"
+#include "engine/World.h"
+#include "services/AudioDevice.h"
+#include "services/BigInt.h"
+#include "services/Clock.h"
+#include "services/Http.h"
+#include "services/Random.h"
+#include "services/SettingsStore.h"
 
 class TestWorld {
 public:

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "coins/CoinBaseRuntime.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "idle/IdleManager.h"
-#include "shop/PrestigeManager.h"
-#include "shop/ShopManager.h"
+#include "game/coins/CoinBaseRuntime.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
+#include "game/shop/PrestigeManager.h"
+#include "game/shop/ShopManager.h"
 
 namespace sim {
 namespace {

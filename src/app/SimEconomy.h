@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BigInt.h"
+#include "services/BigInt.h"
 
 struct CoinBaseRuntime;
 

@@ -16,14 +16,14 @@
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
 #include "app/SimEconomy.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "idle/IdleManager.h"
-#include "platform/Ads.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "shop/PrestigeManager.h"
-#include "shop/ShopManager.h"
+#include "engine/GameObject.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
+#include "game/shop/PrestigeManager.h"
+#include "game/shop/ShopManager.h"
+#include "services/Ads.h"
+#include "services/Log.h"
 
 namespace fs = std::filesystem;
 

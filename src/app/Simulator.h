@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Result.h"
+#include "services/Result.h"
 
 namespace sim {
 

@@ -156,6 +156,18 @@ TEST(BoostersPanel, DoubleCoinsLastsTwoMinutesOfFramesThenSaves) {
     EXPECT_EQ(row.Child("Countdown")->GetComponent<Label>()->text, "00:00");
 }
 
+TEST(BoostersPanel, BestCoinWorksForTenSecondsWhileItsBarRunsOn) {
+    Game g;
+    G::Controller()->AdShown = "BestCoin";
+    G::ResolveAward("BestCoin");
+    ASSERT_TRUE(G::isBestCoin);
+    g.tw.Frames(99, 0.1f);  // 9.9 s
+    EXPECT_TRUE(G::isBestCoin);
+    g.tw.Frames(3, 0.1f);  // past 10 s
+    EXPECT_FALSE(G::isBestCoin);
+    EXPECT_TRUE(B::isBCash) << "the booster's own bar runs on after the effect";
+}
+
 TEST(BoostersPanel, RunningBoostersAndTheEightHoursCapComeBackAfterARestart) {
     Game g;
     G::Controller()->AdShown = "BestCoin";

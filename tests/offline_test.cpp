@@ -176,6 +176,21 @@ TEST(OfflineEarnings, CapLimitsThePayButNotTheTimeLabel) {
     EXPECT_EQ(g.Text(g.om().TextOfflineCash), "4.00k");
 }
 
+TEST(OfflineEarnings, FourHoursAndAMinuteMorePayTheSame) {
+    struct Case {
+        double hours;
+        int pay;
+    } cases[] = {{4 - 1.0 / 60, 3983}, {4, 4000}, {4 + 1.0 / 60, 4000}, {5, 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hours);
+        Game g;
+        g.SetHourly(100, 1);
+        g.Leave();
+        g.Return(c.hours);
+        EXPECT_EQ(G::MoneytoAdd, c.pay);
+    }
+}
+
 TEST(OfflineEarnings, EightHourAwardCountsForOneCollectionOnly) {
     Game g;
     g.SetHourly(100, 1);

@@ -612,6 +612,21 @@ TEST_F(PrestigeGame, PrestigeNeedsItsKindsChance) {
     EXPECT_FALSE(hold->Interactable);
 }
 
+TEST_F(PrestigeGame, ThePrestigeButtonFiresAfterATwoSecondHold) {
+    StartAtLevel(0);
+    ASSERT_TRUE(OpenShop());
+    Kind("Galaxy").Chance = 2;
+    tw.Run(0.12f);
+    auto* enable = Enabler(0);
+    ASSERT_TRUE(enable);
+    ASSERT_TRUE(enable->MeButton->Interactable);
+    w().PressObject(enable->gameObject());
+    tw.Run(1.9f);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 0) << "1.9 s is not yet long enough";
+    tw.Run(0.2f);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 1);
+}
+
 TEST_F(PrestigeGame, PrestigeTwiceThroughTheLongPressButtons) {
     StartAtLevel(0);
     OpenShop();

@@ -396,6 +396,22 @@ private:
         return *pick;
     }
 
+    // How long the cheapest useful purchase is away at the present income.
+    void MeasureReach() {
+        IdleManager* idle = IdleManager::Find();
+        const Purchase* cheapest = nullptr;
+        const std::vector<Purchase> offers = Offers(style_, idle ? idle->MiniGame.size() : 0);
+        for (const Purchase& p : offers)
+            if (p.gain > 0 && (!cheapest || p.price < cheapest->price)) cheapest = &p;
+        const double income = CurrentIncome(style_).Total();
+        if (!cheapest || income <= 0) return;
+        const double missing = bigint::ToDouble(cheapest->price - GameManager::Coins);
+        const double reach = missing > 0 ? missing / income : 0;
+        const size_t level = size_t(PrestigeManager::CurrentLevel);
+        if (m_.longestReachOnLevel.size() <= level) m_.longestReachOnLevel.resize(level + 1, 0);
+        m_.longestReachOnLevel[level] = std::max(m_.longestReachOnLevel[level], reach);
+    }
+
     bool PrestigeReady() {
         const PrestigeGoal goal = GoalOfLevel(PrestigeManager::CurrentLevel);
         if (goal.kind.empty()) return false;
@@ -523,6 +539,10 @@ private:
             return;
         }
         // The main scene: tap, catch winged coins, and now and then decide what to buy.
+        if (t_ >= nextReach_) {
+            nextReach_ = t_ + 1;
+            MeasureReach();
+        }
         if (t_ >= nextDecision_) {
             nextDecision_ = t_ + 0.25;
             if (PrestigeReady()) {
@@ -558,7 +578,7 @@ private:
     bool prestigeErrand_ = false;
     bool away_ = false;
     double t_ = 0, active_ = 0, waitFrom_ = 0, total_ = 0;
-    double nextRow_ = 10, nextProgress_ = 3600, nextDecision_ = 0, nextAdCheck_ = 0;
+    double nextRow_ = 10, nextProgress_ = 3600, nextDecision_ = 0, nextAdCheck_ = 0, nextReach_ = 0;
     double taps_ = 0;
     long misses_ = 0;
     BigInteger earned_ = 0;
@@ -614,6 +634,9 @@ void PrintMilestones(const Milestones& m, std::ostream& out) {
     for (size_t l = 0; l < m.longestWaitOnLevel.size(); ++l)
         row("longest wait on level " + std::to_string(l),
             std::to_string(long(std::lround(m.longestWaitOnLevel[l]))) + " s");
+    for (size_t l = 0; l < m.longestReachOnLevel.size(); ++l)
+        row("cheapest useful purchase, level " + std::to_string(l),
+            "at most " + std::to_string(long(std::lround(m.longestReachOnLevel[l]))) + " s of income away");
     row("first mini game", when(m.firstMiniGame));
     row("first non-zero offline payout",
         m.firstOfflinePayout ? Clock(*m.firstOfflinePayout) + " (" + m.firstOfflinePayoutAmount + ")" : "never");

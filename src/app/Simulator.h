@@ -47,6 +47,9 @@ struct Milestones {
     double longestWait = 0;               // active seconds between useful purchases
     double longestWaitFirst30Min = 0;
     std::vector<double> longestWaitOnLevel;  // per level reached
+    /// Per level: the longest time, at the income of the moment, that the cheapest useful
+    /// purchase was out of reach (sampled every second of active play in the main scene).
+    std::vector<double> longestReachOnLevel;
     std::optional<double> firstMiniGame;
     std::optional<double> firstOfflinePayout;
     std::string firstOfflinePayoutAmount;

@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "app/Simulator.h"
+#include "services/Log.h"
 
 namespace {
 
 void BM_SimulatedMinutes(benchmark::State& st) {
+    Log::SetThreshold(LogLevel::Warning);  // the game's start-up lines, once per run
     sim::Options o;
     o.plan = {{false, double(st.range(0)) * 60}};
     o.assetsDir = TAPVAULT_SOURCE_ASSETS;

@@ -57,6 +57,24 @@ TEST(CoreNumbers, EverySuffixOfTheTable) {
     }
 }
 
+TEST(CoreNumbers, ScientificNotation) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"0", "0"},
+        {"999", "999"},
+        {"1000", "1.00e3"},
+        {"1999", "1.99e3"},
+        {"123456789", "1.23e8"},
+        {"-12345", "-1.23e4"},
+        {"1" + std::string(69, '0'), "1.00e69"},  // beyond the suffixes' reach
+    };
+    SetNotation(Notation::Scientific);
+    for (auto& c : cases) EXPECT_EQ(G::MakeCommaStellen(c.in), c.out) << c.in;
+    SetNotation(Notation::Suffixes);
+    EXPECT_EQ(G::MakeCommaStellen("123456789"), "123.45M");
+}
+
 TEST(CoreNumbers, MultiplierTruncatesOnlyTheHundredths) {
     struct Case {
         long long in;

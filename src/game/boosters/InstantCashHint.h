@@ -10,7 +10,7 @@
 
 class InstantCashHint : public Component {
 public:
-    static constexpr const char* kNothingYet = "Pays nothing until you own a mini game";
+    static constexpr const char* kNothingYet = "Pays 0: buy a mini game";
     Ref<Label> Text;
 
     void Update(float dt) override;

@@ -49,7 +49,11 @@ std::string Uri(const std::string& path, const char* query) {
 Status OpenReadOnly(const std::string& path, Db& db) {
     // A running game holds the file in WAL mode; a read-only connection sees its last
     // commit. A folder that cannot be written is read as the file stands.
-    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    // Without a write-ahead log no game has the file open: it is read as it stands, which
+    // creates nothing beside it (a read-only connection would leave an empty log behind).
+    std::error_code ec;
+    const bool live = std::filesystem::exists(path + "-wal", ec);
+    for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
         if (sqlite3_open_v2(Uri(path, query).c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
                 SQLITE_OK &&
             sqlite3_exec(db.db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
@@ -646,8 +650,14 @@ Result<SaveContent> FromJson(const json& doc, const Rules& rules) {
 
 Result<SaveContent> Parse(std::string_view text, const Rules& rules) {
     if (text.size() > kMaxDocumentBytes) return Bad("document", "is larger than a saved game can be");
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) return Bad("document", "is not JSON");
+    json doc;
+    try {
+        doc = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        return Bad("document", "is not JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const json::exception&) {  // a number beyond any range
+        return Bad("document", "holds a number too large for any field");
+    }
     return FromJson(doc, rules);
 }
 

@@ -78,7 +78,10 @@ json Settings(const std::string& path) {
     }
     sqlite3* db = nullptr;
     std::string why;
-    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+    // Without a write-ahead log no game has the file open: read it as it stands, which
+    // creates nothing beside it.
+    const bool live = std::filesystem::exists(path + "-wal", ec);
+    for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
         if (sqlite3_open_v2(Uri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
                 SQLITE_OK &&
             sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK)

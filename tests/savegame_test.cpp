@@ -117,7 +117,8 @@ TEST(SaveDocument, HostileDocumentsAreRefusedNamingTheFieldAndChangeNothing) {
         {"an unknown mini game", [](json& d) { d["roster"][4] = "MiniGame9"; }, "roster[4]"},
         {"a wrong version", [](json& d) { d["version"] = 2; }, "version"},
         {"not a save", [](json& d) { d["format"] = "something-else"; }, "format"},
-        {"a table name with SQL", [](json& d) { d["tables"]["x; DROP TABLE prefs"] = json::object(); }, "tables[\"x; DROP TABLE prefs\"]"},
+        {"a table name with SQL", [](json& d) { d["tables"]["x; DROP TABLE prefs"] = json::object(); },
+         "tables[\"x; DROP TABLE prefs\"]"},
         {"a bookkeeping table", [](json& d) { d["tables"]["save_generation"] = json::object(); },
          "tables[\"save_generation\"]"},
         {"a row of no type",
@@ -326,13 +327,16 @@ TEST(SaveBackups, AtMostOneSnapshotEveryTenMinutes) {
     {
         backups::Schedule s(dir.path(), &clock);
         s.Committed();  // the first commit of a run with no backups yet
+        s.Flush();
         EXPECT_EQ(backups::List(dir.path()).size(), 1u);
         clock.Advance(TimeSpan::FromSeconds(599));
         s.Committed();
+        s.Flush();
         EXPECT_EQ(backups::List(dir.path()).size(), 1u);
         clock.Advance(TimeSpan::FromSeconds(1));
         s.Committed();
         s.Committed();
+        s.Flush();
         EXPECT_EQ(backups::List(dir.path()).size(), 2u);
         EXPECT_EQ(s.Written(), 2);
     }
@@ -340,9 +344,11 @@ TEST(SaveBackups, AtMostOneSnapshotEveryTenMinutes) {
     clock.Advance(TimeSpan::FromSeconds(300));
     backups::Schedule again(dir.path(), &clock);
     again.Committed();
+    again.Flush();
     EXPECT_EQ(backups::List(dir.path()).size(), 2u);
     clock.Advance(TimeSpan::FromSeconds(300));
     again.Committed();
+    again.Flush();
     auto list = backups::List(dir.path());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list.front().when.ToIso8601(), "2026-12-24T09:20:00");

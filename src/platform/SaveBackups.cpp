@@ -114,6 +114,16 @@ Schedule::Schedule(std::string dataDir, IClock* clock) : dir_(std::move(dataDir)
     // A start soon after the last snapshot waits for the rest of its ten minutes.
     std::vector<Entry> all = List(dir_);
     if (!all.empty()) last_ = all.front().when;
+    thread_ = std::thread([this] { Writer(); });
+}
+
+Schedule::~Schedule() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
 }
 
 void Schedule::Committed() {
@@ -123,20 +133,54 @@ void Schedule::Committed() {
     if (last_ && now.ticks >= last_->ticks &&
         now.ticks - last_->ticks < kMinutesBetween * 60 * TimeSpan::TicksPerSecond)
         return;
-    const auto started = std::chrono::steady_clock::now();
     last_ = now;
     Result<savedoc::SaveContent> content = savedoc::ReadCommitted(dir_);
-    Status done =
-        content ? Write(dir_, savedoc::ToJson(*content, now.ToIso8601()).dump(1) + "\n", now) : Status(content.error());
-    lastCost_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    if (done) {
-        ++written_;
-        failedOnce_ = false;
+    if (!content) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failedOnce_) Log::Warning("No backup of the save was made: " + content.error().message);
+        failedOnce_ = true;
         return;
     }
-    // Said once until a snapshot works again; the save itself is not affected.
-    if (!failedOnce_) Log::Warning("No backup of the save was made: " + done.error().message);
-    failedOnce_ = true;
+    std::string text = savedoc::ToJson(*content, now.ToIso8601()).dump(1) + "\n";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.emplace(std::move(text), now);  // one waiting is replaced by the newer
+    }
+    wake_.notify_all();
+}
+
+void Schedule::Writer() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || queued_; });
+        if (!queued_) return;  // stopping with nothing left to write
+        auto [text, when] = std::move(*queued_);
+        queued_.reset();
+        writing_ = true;
+        lock.unlock();
+        Status done = Write(dir_, text, when);
+        lock.lock();
+        writing_ = false;
+        if (done) {
+            ++written_;
+            failedOnce_ = false;
+        } else {
+            // Said once until a snapshot works again; the save itself is not affected.
+            if (!failedOnce_) Log::Warning("No backup of the save was made: " + done.error().message);
+            failedOnce_ = true;
+        }
+        done_.notify_all();
+    }
+}
+
+void Schedule::Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !queued_ && !writing_; });
+}
+
+int Schedule::Written() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
 }
 
 }  // namespace backups

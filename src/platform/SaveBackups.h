@@ -4,10 +4,13 @@
 // to "backups/" in the data folder. Kept: the ten newest, and the newest of each local
 // calendar day of the last seven days; older ones are removed as new ones come.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -43,21 +46,33 @@ Result<savedoc::SaveContent> Read(const Entry& e, const savedoc::Rules& rules);
 
 /// Decides when a snapshot is due and makes it. Committed() is the data folder's
 /// committed-listener; it costs nothing until ten minutes have passed since the last one.
+/// The snapshot is read in the frame (so it is exactly the commit just made); writing it
+/// to disk with its flush, and removing old ones, happen on a writer thread of its own,
+/// so a frame never waits for the disk.
 class Schedule {
 public:
     Schedule(std::string dataDir, IClock* clock);
+    ~Schedule();  // waits for a snapshot still being written
+    Schedule(const Schedule&) = delete;
+    Schedule& operator=(const Schedule&) = delete;
     void Committed();
-    /// How long the last snapshot took (benchmarks), and whether one was written.
-    std::chrono::microseconds LastCost() const { return lastCost_; }
-    int Written() const { return written_; }
+    /// Waits until every snapshot handed over is on disk (tests, the end of a run).
+    void Flush();
+    /// Snapshots written so far.
+    int Written() const;
 
 private:
+    void Writer();
+
     std::string dir_;
     IClock* clock_;
     std::optional<DateTime> last_;
-    bool failedOnce_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::optional<std::pair<std::string, DateTime>> queued_;  // the newest snapshot not written yet
+    bool writing_ = false, stop_ = false, failedOnce_ = false;
     int written_ = 0;
-    std::chrono::microseconds lastCost_{0};
+    std::thread thread_;
 };
 
 }  // namespace backups

@@ -9,9 +9,9 @@
 #include "../tests/SaveFixture.h"
 #include "../tests/TestWorld.h"
 #include "app/SaveRestore.h"
-#include "platform/SaveBackups.h"
-#include "platform/SaveCode.h"
-#include "platform/SaveDocument.h"
+#include "services/SaveBackups.h"
+#include "services/SaveCode.h"
+#include "services/SaveDocument.h"
 
 namespace {
 const std::string& Assets() {

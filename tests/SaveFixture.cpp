@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/Clock.h"
-#include "platform/SaveCommit.h"
-#include "platform/SettingsStore.h"
+#include "services/Clock.h"
+#include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 // table of counts beside the game state.
 #include <string>
 
-#include "platform/SaveDocument.h"
+#include "services/SaveDocument.h"
 
 /// A fresh temporary folder (removed by the destructor).
 class TempFolder {

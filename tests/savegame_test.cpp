@@ -12,13 +12,13 @@
 #include "SaveFixture.h"
 #include "TestWorld.h"
 #include "app/SaveRestore.h"
-#include "coins/CoinFileFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/FolderLock.h"
-#include "platform/SaveBackups.h"
-#include "platform/SaveCode.h"
-#include "platform/SaveDocument.h"
-#include "platform/SaveInspect.h"
+#include "services/AtomicFile.h"
+#include "services/FolderLock.h"
+#include "services/SaveBackups.h"
+#include "services/SaveCode.h"
+#include "services/SaveDocument.h"
+#include "services/SaveInspect.h"
+#include "services/nrbf/CoinFileFormat.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

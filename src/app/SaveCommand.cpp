@@ -8,12 +8,12 @@
 
 #include "app/GameHost.h"
 #include "app/SaveRestore.h"
-#include "platform/AtomicFile.h"
-#include "platform/Clock.h"
-#include "platform/SaveBackups.h"
-#include "platform/SaveCode.h"
-#include "platform/SaveDocument.h"
-#include "platform/SaveInspect.h"
+#include "services/AtomicFile.h"
+#include "services/Clock.h"
+#include "services/SaveBackups.h"
+#include "services/SaveCode.h"
+#include "services/SaveDocument.h"
+#include "services/SaveInspect.h"
 
 using nlohmann::json;
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "coins/CoinFileFormat.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/Clock.h"
-#include "platform/Log.h"
-#include "platform/SaveBackups.h"
-#include "platform/SaveCommit.h"
-#include "platform/SettingsStore.h"
+#include "services/AtomicFile.h"
+#include "services/Clock.h"
+#include "services/Log.h"
+#include "services/SaveBackups.h"
+#include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
+#include "services/nrbf/CoinFileFormat.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Result.h"
-#include "platform/SaveDocument.h"
+#include "services/Result.h"
+#include "services/SaveDocument.h"
 
 /// Keeps a backup of the current save (when `keepCurrent` and there is one to keep), then
 /// writes `content` in one commit. On any failure nothing is changed (the backup just made

@@ -483,3 +483,67 @@ TEST(SaveCode, CarriesTheDocumentAndRefusesDamage) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(savedoc::Level(*savedoc::ReadCommitted(dir.path())), 2);
 }
+
+// ---------------------------------------------------------------------------------------
+// In the game: the settings menu's buttons, the clipboard and a dropped file
+
+TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
+    TempFolder from, to;
+    WriteLevelTwoSave(from.path(), Assets());
+    const std::string run = "--seed 3 --assets " + Assets();
+    DriverResult exported = RunDriver(from.path(), "click SetSettingsMenu.true\nclick ExportSave\n", run);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string code = exported.Last().value("clipboard", "");
+    ASSERT_EQ(code.rfind("TV1:", 0), 0u) << code.substr(0, 40);
+    EXPECT_NE(exported.err.find("Toast: Save code copied to the clipboard."), std::string::npos);
+
+    // A damaged code is refused with a toast and nothing is offered.
+    DriverResult refused = RunDriver(
+        to.path(), "click SetSettingsMenu.true\nclipboard " + code.substr(0, code.size() / 2) + "\nclick ImportSave\n",
+        run);
+    ASSERT_EQ(refused.exitCode, 0) << refused.err;
+    EXPECT_FALSE(refused.Last()["importOffered"].get<bool>());
+    EXPECT_NE(refused.err.find("Toast: No save imported"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.Last()["Coins"], "0");
+
+    // The good code: the dialog names the balance and level; "Keep mine" changes nothing.
+    const std::string paste = "click SetSettingsMenu.true\nclipboard " + code + "\nclick ImportSave\ndump\n";
+    DriverResult kept = RunDriver(to.path(), paste + "click ConfirmImport.false\n", run);
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    json offered = json::parse(kept.out.substr(0, kept.out.find('\n')));
+    EXPECT_TRUE(offered["importOffered"].get<bool>());
+    EXPECT_EQ(offered["importDetails"],
+              "Replace your save with this one?\nBalance " + std::string("7") + std::string(74, '3') + ", level 2");
+    EXPECT_EQ(kept.Last()["Coins"], "0");
+
+    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\n", run);
+    ASSERT_EQ(taken.exitCode, 0) << taken.err;
+    json state = taken.Last();
+    EXPECT_EQ(state["Coins"], "7" + std::string(74, '3'));
+    EXPECT_EQ(state["CurrentLevel"], 2);
+    EXPECT_EQ(state["MiniGame"].size(), 85u);
+    EXPECT_NE(taken.err.find("Toast: Save imported: balance " + std::string("7") + std::string(74, '3') + ", level 2."),
+              std::string::npos)
+        << taken.err;
+    // The save it replaced is kept; this machine's own choices stay.
+    bool keptOld = false;
+    for (const auto& e : backups::List(to.path())) {
+        auto c = backups::Read(e, Rules());
+        keptOld = keptOld || (c && savedoc::Level(*c) == 0);
+    }
+    EXPECT_TRUE(keptOld);
+    EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables.count("statistics"), 1u);
+    EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables["device"].count("usageReports"), 0u);
+}
+
+TEST(SaveInGame, ASaveFileDroppedOnTheWindowIsOffered) {
+    TempFolder dir;
+    const std::string file = dir.path() + "/../" + fs::path(dir.path()).filename().string() + "-drop.json";
+    WriteText(file, ValidDocument().dump());
+    DriverResult r = RunDriver(dir.path(), "drop " + file + "\n", "--assets " + Assets());
+    fs::remove(file);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.Last()["importOffered"].get<bool>());
+    EXPECT_EQ(r.Last()["importDetails"],
+              "Replace your save with this one?\nBalance " + std::string("7") + std::string(74, '3') + ", level 2");
+}

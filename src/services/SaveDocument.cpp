@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "services/AtomicFile.h"
 #include "services/BigInt.h"
@@ -301,16 +303,15 @@ Result<SettingsStore::Value> ReadRow(const json& row, const std::string& field) 
     return Bad(field + ".type", "must be \"string\", \"int\" or \"float\"");
 }
 
-Status CheckGameRow(const KeyRule& rule, const SettingsStore::Value& v, const std::string& field) {
-    const std::string* text = std::get_if<std::string>(&v);
+// Rows the game keeps as text: amounts, the tube type, switches and the date.
+Status CheckTextRow(const KeyRule& rule, const std::string* text, const std::string& field) {
+    if (!text) return Bad(field, "must be stored as a text");
     switch (rule.kind) {
         case Kind::Big:
-            if (!text) return Bad(field, "must be stored as a text (a decimal whole number)");
             if (text->size() > bigint::kMaxDigits + 1) return Bad(field, "is too long for an amount");
             if (!bigint::Parse(*text)) return Bad(field, "is not a decimal whole number");
             return {};
         case Kind::IntText: {
-            if (!text) return Bad(field, "must be stored as a text");
             auto n = text->size() <= 11 ? bigint::Parse(*text) : std::nullopt;
             if (!n || *n < rule.lo || *n > rule.hi)
                 return Bad(field,
@@ -318,22 +319,22 @@ Status CheckGameRow(const KeyRule& rule, const SettingsStore::Value& v, const st
             return {};
         }
         case Kind::Bool:
-            if (!text || !IsBool(*text)) return Bad(field, "must be the text \"True\" or \"False\"");
+            if (!IsBool(*text)) return Bad(field, "must be the text \"True\" or \"False\"");
             return {};
-        case Kind::Date:
-            if (!text || text->size() > 64 || !DateTime::ParseStored(*text)) return Bad(field, "is not a date");
-            return {};
-        case Kind::Int: {
-            const int32_t* i = std::get_if<int32_t>(&v);
-            if (!i) return Bad(field, "must be stored as a whole number");
-            if (*i < rule.lo || *i > rule.hi)
-                return Bad(field, "must lie from " + std::to_string(rule.lo) + " to " + std::to_string(rule.hi));
-            return {};
-        }
-        case Kind::Float:
-            if (!std::get_if<float>(&v)) return Bad(field, "must be stored as a number");
+        default:
+            if (text->size() > 64 || !DateTime::ParseStored(*text)) return Bad(field, "is not a date");
             return {};
     }
+}
+
+Status CheckGameRow(const KeyRule& rule, const SettingsStore::Value& v, const std::string& field) {
+    if (rule.kind == Kind::Float)
+        return std::get_if<float>(&v) ? Status{} : Status(Bad(field, "must be stored as a number"));
+    if (rule.kind != Kind::Int) return CheckTextRow(rule, std::get_if<std::string>(&v), field);
+    const int32_t* i = std::get_if<int32_t>(&v);
+    if (!i) return Bad(field, "must be stored as a whole number");
+    if (*i < rule.lo || *i > rule.hi)
+        return Bad(field, "must lie from " + std::to_string(rule.lo) + " to " + std::to_string(rule.hi));
     return {};
 }
 
@@ -364,47 +365,50 @@ Status AmountText(const json& v, const std::string& field, std::string& out) {
     return {};
 }
 
+// Entry i of n: the file lists the kinds rarest first, so it is definition n-1-i.
+Result<Coin> ReadCoin(const json& c, size_t i, size_t n, const Rules& rules) {
+    static const std::set<std::string> fields = {"Name",         "Chance",        "Worth",     "BaseWorth",
+                                                 "UpgradeWorth", "UpgradeChance", "CoinDesign"};
+    const std::string field = "coins[" + std::to_string(i) + "]";
+    if (!c.is_object()) return Bad(field, "must be an object");
+    for (auto it = c.begin(); it != c.end(); ++it)
+        if (!fields.count(it.key())) return Bad(field, "unknown field \"" + it.key() + "\"");
+    for (const std::string& f : fields)
+        if (!c.contains(f)) return Bad(field + "." + f, "is missing");
+    Coin coin;
+    if (!c["Name"].is_string()) return Bad(field + ".Name", "must be a text");
+    coin.Name = c["Name"].get<std::string>();
+    const std::string& expected = rules.coinNames[n - 1 - i];
+    if (coin.Name != expected) {
+        const bool known =
+            std::find(rules.coinNames.begin(), rules.coinNames.end(), coin.Name) != rules.coinNames.end();
+        return Bad(field + ".Name", known ? Quote(coin.Name) + " stands where " + Quote(expected) +
+                                                " belongs (kinds are listed rarest first)"
+                                          : Quote(coin.Name) + " is not a coin kind of the game");
+    }
+    if (!Int32(c["Chance"], coin.Chance) || coin.Chance < 0 || coin.Chance > 100)
+        return Bad(field + ".Chance", "must be a whole number from 0 to 100");
+    if (!Int32(c["CoinDesign"], coin.CoinDesign) || coin.CoinDesign < 0 || coin.CoinDesign > rules.maxCoinDesign)
+        return Bad(field + ".CoinDesign", "must be a picture number from 0 to " + std::to_string(rules.maxCoinDesign));
+    const std::pair<const char*, std::string*> amounts[] = {{"Worth", &coin.Worth},
+                                                            {"BaseWorth", &coin.BaseWorth},
+                                                            {"UpgradeWorth", &coin.UpgradeWorth},
+                                                            {"UpgradeChance", &coin.UpgradeChance}};
+    for (const auto& [name, target] : amounts)
+        if (Status ok = AmountText(c[name], field + "." + name, *target); !ok) return ok.error();
+    return coin;
+}
+
 Result<SaveObjectCoin> ReadCoins(const json& coins, const Rules& rules) {
     if (!coins.is_array()) return Bad("coins", "must be a list of coin kinds or null");
     if (coins.size() > rules.coinNames.size())
         return Bad("coins", "holds " + std::to_string(coins.size()) + " kinds; the game knows " +
                                 std::to_string(rules.coinNames.size()));
-    static const std::set<std::string> fields = {"Name",         "Chance",        "Worth",     "BaseWorth",
-                                                 "UpgradeWorth", "UpgradeChance", "CoinDesign"};
     SaveObjectCoin out;
-    const size_t n = coins.size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::string field = "coins[" + std::to_string(i) + "]";
-        const json& c = coins[i];
-        if (!c.is_object()) return Bad(field, "must be an object");
-        for (auto it = c.begin(); it != c.end(); ++it)
-            if (!fields.count(it.key())) return Bad(field, "unknown field \"" + it.key() + "\"");
-        for (const std::string& f : fields)
-            if (!c.contains(f)) return Bad(field + "." + f, "is missing");
-        Coin coin;
-        if (!c["Name"].is_string()) return Bad(field + ".Name", "must be a text");
-        coin.Name = c["Name"].get<std::string>();
-        // The file lists the kinds rarest first: entry i is definition n-1-i.
-        const std::string& expected = rules.coinNames[n - 1 - i];
-        if (coin.Name != expected) {
-            bool known = false;
-            for (const std::string& k : rules.coinNames) known = known || k == coin.Name;
-            return Bad(field + ".Name", known ? Quote(coin.Name) + " stands where " + Quote(expected) +
-                                                    " belongs (kinds are listed rarest first)"
-                                              : Quote(coin.Name) + " is not a coin kind of the game");
-        }
-        if (!Int32(c["Chance"], coin.Chance) || coin.Chance < 0 || coin.Chance > 100)
-            return Bad(field + ".Chance", "must be a whole number from 0 to 100");
-        if (!Int32(c["CoinDesign"], coin.CoinDesign) || coin.CoinDesign < 0 || coin.CoinDesign > rules.maxCoinDesign)
-            return Bad(field + ".CoinDesign",
-                       "must be a picture number from 0 to " + std::to_string(rules.maxCoinDesign));
-        const std::pair<const char*, std::string*> amounts[] = {{"Worth", &coin.Worth},
-                                                                {"BaseWorth", &coin.BaseWorth},
-                                                                {"UpgradeWorth", &coin.UpgradeWorth},
-                                                                {"UpgradeChance", &coin.UpgradeChance}};
-        for (const auto& [name, target] : amounts)
-            if (Status ok = AmountText(c[name], field + "." + name, *target); !ok) return ok.error();
-        out.CoinsData.push_back(std::move(coin));
+    for (size_t i = 0; i < coins.size(); ++i) {
+        Result<Coin> coin = ReadCoin(coins[i], i, coins.size(), rules);
+        if (!coin) return coin.error();
+        out.CoinsData.push_back(std::move(*coin));
     }
     return out;
 }
@@ -424,6 +428,32 @@ Result<SaveObject> ReadRoster(const json& roster) {
     return out;
 }
 
+Status CheckReminderField(const std::string& k, const json& v, const std::string& field) {
+    static const std::set<std::string> texts = {"channel", "title", "text", "smallIcon", "largeIcon", "fire"};
+    int32_t id = 0;
+    if (texts.count(k)) {
+        if (!v.is_string() || v.get<std::string>().size() > kMaxReminderText)
+            return Bad(field + "." + k, "must be a text of at most 256 bytes");
+        return {};
+    }
+    if (k == "id")
+        return Int32(v, id) && id >= 1 ? Status{} : Status(Bad(field + ".id", "must be a whole number from 1"));
+    if (k == "shown") return v.is_boolean() ? Status{} : Status(Bad(field + ".shown", "must be true or false"));
+    if (k != "fireTicks") return Bad(field, "unknown field \"" + k + "\"");
+    const bool fits = v.is_number_integer() && !(v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) &&
+                      v.get<int64_t>() >= 0 && v.get<int64_t>() <= DateTime::MaxTicks;
+    return fits ? Status{} : Status(Bad(field + ".fireTicks", "must be a date in ticks"));
+}
+
+Status CheckReminder(const json& e, const std::string& field) {
+    if (!e.is_object()) return Bad(field, "must be an object");
+    for (auto it = e.begin(); it != e.end(); ++it)
+        if (Status ok = CheckReminderField(it.key(), *it, field); !ok) return ok;
+    if (!e.contains("id")) return Bad(field + ".id", "is missing");
+    if (!e.contains("fireTicks")) return Bad(field + ".fireTicks", "is missing");
+    return {};
+}
+
 Result<json> ReadReminders(const json& r) {
     if (!r.is_object()) return Bad("reminders", "must be an object or null");
     for (auto it = r.begin(); it != r.end(); ++it)
@@ -436,32 +466,9 @@ Result<json> ReadReminders(const json& r) {
         return Bad("reminders.notifications", "must be a list");
     const json& list = r["notifications"];
     if (list.size() > kMaxReminders) return Bad("reminders.notifications", "holds too many reminders");
-    static const std::set<std::string> texts = {"channel", "title", "text", "smallIcon", "largeIcon", "fire"};
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string field = "reminders.notifications[" + std::to_string(i) + "]";
-        const json& e = list[i];
-        if (!e.is_object()) return Bad(field, "must be an object");
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            const std::string& k = it.key();
-            if (texts.count(k)) {
-                if (!it->is_string() || it->get<std::string>().size() > kMaxReminderText)
-                    return Bad(field + "." + k, "must be a text of at most 256 bytes");
-            } else if (k == "id") {
-                if (!Int32(*it, id) || id < 1) return Bad(field + ".id", "must be a whole number from 1");
-            } else if (k == "fireTicks") {
-                if (!it->is_number_integer() ||
-                    (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(INT64_MAX)) || it->get<int64_t>() < 0 ||
-                    it->get<int64_t>() > DateTime::MaxTicks)
-                    return Bad(field + ".fireTicks", "must be a date in ticks");
-            } else if (k == "shown") {
-                if (!it->is_boolean()) return Bad(field + ".shown", "must be true or false");
-            } else {
-                return Bad(field, "unknown field \"" + k + "\"");
-            }
-        }
-        if (!e.contains("id")) return Bad(field + ".id", "is missing");
-        if (!e.contains("fireTicks")) return Bad(field + ".fireTicks", "is missing");
-    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (Status ok = CheckReminder(list[i], "reminders.notifications[" + std::to_string(i) + "]"); !ok)
+            return ok.error();
     return r;
 }
 
@@ -502,69 +509,77 @@ Result<Rules> RulesFromAssets(const std::string& assetsDir) {
     return r;
 }
 
+namespace {
+
+// Every table of the settings file in one read transaction (all as of the same commit),
+// and the save files of a commit that was not finished.
+Status ReadSettingsFile(const std::string& path, const std::string& dataDir, SaveContent& content,
+                        Committed& committed) {
+    Db db;
+    if (Status opened = OpenReadOnly(path, db); !opened) return opened;
+    if (sqlite3_exec(db.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return MakeError(std::string("cannot read the settings file: ") + sqlite3_errmsg(db.db));
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return MakeError(std::string("the settings file cannot be read: ") + sqlite3_errmsg(db.db),
+                         ErrorKind::Malformed);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* n = sqlite3_column_text(st, 0)) tables.emplace_back(reinterpret_cast<const char*>(n));
+    sqlite3_finalize(st);
+    for (const std::string& t : tables) {
+        if (Bookkeeping(t) || !KeyTypeValue(db.db, t) || (t != "prefs" && !PlainTable(t))) continue;
+        Table rows;
+        if (Status read = ReadTable(db.db, t, rows); !read) return read;
+        (t == "prefs" ? content.prefs : content.tables[t]) = std::move(rows);
+    }
+    committed = UnfinishedGeneration(db.db, dataDir);
+    (void)sqlite3_exec(db.db, "COMMIT;", nullptr, nullptr, nullptr);
+    return {};
+}
+
+// One save file decoded; another class of root counts as no file, as in the game.
+template <class T, class Decode>
+Status DecodeSaveFile(const std::string& dataDir, const char* name, const Committed& committed, Decode decode,
+                      std::optional<T>& out) {
+    auto bytes = ReadSaveFile(dataDir, name, committed);
+    if (!bytes) return bytes.error();
+    if (!*bytes) return {};
+    Result<T> decoded = decode(**bytes);
+    if (decoded) {
+        out = std::move(*decoded);
+        return {};
+    }
+    if (decoded.error().kind == ErrorKind::WrongKind) return {};
+    return MakeError(std::string(name) + " is damaged: " + decoded.error().message, ErrorKind::Malformed);
+}
+
+Result<json> DecodeReminders(std::span<const uint8_t> bytes) {
+    json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded()) return Bad("reminders", "not JSON");
+    return ReadReminders(j);
+}
+
+}  // namespace
+
 Result<SaveContent> ReadCommitted(const std::string& dataDir) {
     SaveContent content;
     Committed committed;
     const std::string settingsPath = dataDir + "/" + kSettingsFile;
     std::error_code ec;
-    if (std::filesystem::exists(settingsPath, ec)) {
-        Db db;
-        if (Status opened = OpenReadOnly(settingsPath, db); !opened) return opened.error();
-        // One read transaction: every table as of the same commit.
-        if (sqlite3_exec(db.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return MakeError(std::string("cannot read the settings file: ") + sqlite3_errmsg(db.db));
-        std::vector<std::string> tables;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
-                               nullptr) != SQLITE_OK)
-            return MakeError(std::string("the settings file cannot be read: ") + sqlite3_errmsg(db.db),
-                             ErrorKind::Malformed);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* n = sqlite3_column_text(st, 0))
-                tables.emplace_back(reinterpret_cast<const char*>(n));
-        sqlite3_finalize(st);
-        for (const std::string& t : tables) {
-            if (Bookkeeping(t) || !KeyTypeValue(db.db, t)) continue;
-            if (t != "prefs" && !PlainTable(t)) continue;
-            Table rows;
-            if (Status read = ReadTable(db.db, t, rows); !read) return read.error();
-            if (t == "prefs")
-                content.prefs = std::move(rows);
-            else
-                content.tables[t] = std::move(rows);
-        }
-        committed = UnfinishedGeneration(db.db, dataDir);
-        (void)sqlite3_exec(db.db, "COMMIT;", nullptr, nullptr, nullptr);
-    }
-
-    auto coinBytes = ReadSaveFile(dataDir, kCoinFile, committed);
-    if (!coinBytes) return coinBytes.error();
-    if (*coinBytes) {
-        Result<SaveObjectCoin> coins = DecodeSaveObjectCoin(**coinBytes);
-        if (coins)
-            content.coins = std::move(*coins);
-        else if (coins.error().kind != ErrorKind::WrongKind)  // another class counts as no file, as in the game
-            return MakeError(std::string(kCoinFile) + " is damaged: " + coins.error().message, ErrorKind::Malformed);
-    }
-    auto rosterBytes = ReadSaveFile(dataDir, kRosterFile, committed);
-    if (!rosterBytes) return rosterBytes.error();
-    if (*rosterBytes) {
-        Result<SaveObject> roster = DecodeSaveObject(**rosterBytes);
-        if (roster)
-            content.roster = std::move(*roster);
-        else if (roster.error().kind != ErrorKind::WrongKind)
-            return MakeError(std::string(kRosterFile) + " is damaged: " + roster.error().message, ErrorKind::Malformed);
-    }
-    auto reminderBytes = ReadSaveFile(dataDir, kRemindersFile, committed);
-    if (!reminderBytes) return reminderBytes.error();
-    if (*reminderBytes) {
-        json j = json::parse((*reminderBytes)->begin(), (*reminderBytes)->end(), nullptr, false);
-        Result<json> checked = j.is_discarded() ? Result<json>(Bad("reminders", "not JSON")) : ReadReminders(j);
-        if (!checked)
-            return MakeError(std::string(kRemindersFile) + " is damaged: " + checked.error().message,
-                             ErrorKind::Malformed);
-        content.reminders = std::move(*checked);
-    }
+    if (std::filesystem::exists(settingsPath, ec))
+        if (Status read = ReadSettingsFile(settingsPath, dataDir, content, committed); !read) return read.error();
+    if (Status s = DecodeSaveFile<SaveObjectCoin>(
+            dataDir, kCoinFile, committed, [](const auto& b) { return DecodeSaveObjectCoin(b); }, content.coins);
+        !s)
+        return s.error();
+    if (Status s = DecodeSaveFile<SaveObject>(
+            dataDir, kRosterFile, committed, [](const auto& b) { return DecodeSaveObject(b); }, content.roster);
+        !s)
+        return s.error();
+    if (Status s = DecodeSaveFile<json>(dataDir, kRemindersFile, committed, DecodeReminders, content.reminders); !s)
+        return s.error();
     return content;
 }
 
@@ -596,7 +611,32 @@ json ToJson(const SaveContent& c, const std::string& exportedAt) {
     return doc;
 }
 
-Result<SaveContent> FromJson(const json& doc, const Rules& rules) {
+namespace {
+
+Status ReadTables(const json& tables, SaveContent& c) {
+    if (!tables.is_object()) return Bad("tables", "must be an object of tables");
+    if (tables.size() > kMaxTables) return Bad("tables", "holds too many tables");
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        const std::string field = "tables[" + Quote(it.key()) + "]";
+        if (!PlainTable(it.key())) return Bad(field, "is not a table the game keeps (lower-case letters, digits, _)");
+        Result<Table> rows = ReadTableJson(it.value(), field, false);
+        if (!rows) return rows.error();
+        c.tables[it.key()] = std::move(*rows);
+    }
+    return {};
+}
+
+// A part that may be null (the file does not exist).
+template <class T, class Read>
+Status ReadOptional(const json& part, Read read, std::optional<T>& out) {
+    if (part.is_null()) return {};
+    Result<T> value = read(part);
+    if (!value) return value.error();
+    out = std::move(*value);
+    return {};
+}
+
+Status CheckHeader(const json& doc, SaveContent& c) {
     if (!doc.is_object()) return Bad("document", "must be a JSON object");
     static const std::set<std::string> fields = {"format", "version", "exportedAt", "prefs",
                                                  "tables", "coins",   "roster",     "reminders"};
@@ -611,40 +651,29 @@ Result<SaveContent> FromJson(const json& doc, const Rules& rules) {
                    "is " + std::to_string(version) + "; this game reads version " + std::to_string(kVersion));
     for (const char* f : {"prefs", "tables", "coins", "roster", "reminders"})
         if (!doc.contains(f)) return Bad(f, "is missing");
-    SaveContent c;
     if (doc.contains("exportedAt")) {
         if (!doc["exportedAt"].is_string() || doc["exportedAt"].get<std::string>().size() > 64)
             return Bad("exportedAt", "must be a date text");
         c.exportedAt = doc["exportedAt"].get<std::string>();
     }
+    return {};
+}
+
+}  // namespace
+
+Result<SaveContent> FromJson(const json& doc, const Rules& rules) {
+    SaveContent c;
+    if (Status ok = CheckHeader(doc, c); !ok) return ok.error();
     Result<Table> prefs = ReadTableJson(doc["prefs"], "prefs", true);
     if (!prefs) return prefs.error();
     c.prefs = std::move(*prefs);
-    const json& tables = doc["tables"];
-    if (!tables.is_object()) return Bad("tables", "must be an object of tables");
-    if (tables.size() > kMaxTables) return Bad("tables", "holds too many tables");
-    for (auto it = tables.begin(); it != tables.end(); ++it) {
-        const std::string field = "tables[" + Quote(it.key()) + "]";
-        if (!PlainTable(it.key())) return Bad(field, "is not a table the game keeps (lower-case letters, digits, _)");
-        Result<Table> rows = ReadTableJson(it.value(), field, false);
-        if (!rows) return rows.error();
-        c.tables[it.key()] = std::move(*rows);
-    }
-    if (!doc["coins"].is_null()) {
-        Result<SaveObjectCoin> coins = ReadCoins(doc["coins"], rules);
-        if (!coins) return coins.error();
-        c.coins = std::move(*coins);
-    }
-    if (!doc["roster"].is_null()) {
-        Result<SaveObject> roster = ReadRoster(doc["roster"]);
-        if (!roster) return roster.error();
-        c.roster = std::move(*roster);
-    }
-    if (!doc["reminders"].is_null()) {
-        Result<json> reminders = ReadReminders(doc["reminders"]);
-        if (!reminders) return reminders.error();
-        c.reminders = std::move(*reminders);
-    }
+    if (Status ok = ReadTables(doc["tables"], c); !ok) return ok.error();
+    if (Status ok = ReadOptional<SaveObjectCoin>(
+            doc["coins"], [&](const json& j) { return ReadCoins(j, rules); }, c.coins);
+        !ok)
+        return ok.error();
+    if (Status ok = ReadOptional<SaveObject>(doc["roster"], ReadRoster, c.roster); !ok) return ok.error();
+    if (Status ok = ReadOptional<json>(doc["reminders"], ReadReminders, c.reminders); !ok) return ok.error();
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "services/AtomicFile.h"
 #include "services/SaveBackups.h"
@@ -69,6 +70,48 @@ json Table(sqlite3* db, const std::string& table, std::string& error) {
     return rows;
 }
 
+// A read-only connection; without a write-ahead log no game has the file open, so it is
+// read as it stands, which creates nothing beside it.
+sqlite3* OpenForReading(const std::string& path, std::string& why) {
+    std::error_code ec;
+    const bool live = std::filesystem::exists(path + "-wal", ec);
+    sqlite3* db = nullptr;
+    for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
+        if (sqlite3_open_v2(Uri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            return db;
+        }
+        why = db ? sqlite3_errmsg(db) : "cannot open";
+        if (db) sqlite3_close(db);
+        db = nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> TableNames(sqlite3* db) {
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* n = sqlite3_column_text(st, 0)) names.emplace_back(reinterpret_cast<const char*>(n));
+    sqlite3_finalize(st);
+    return names;
+}
+
+std::string QuickCheck(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    std::string result;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &st, nullptr) != SQLITE_OK) return sqlite3_errmsg(db);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* r = sqlite3_column_text(st, 0)) result = reinterpret_cast<const char*>(r);
+    sqlite3_finalize(st);
+    return result;
+}
+
 json Settings(const std::string& path) {
     json out = {{"file", path}};
     std::error_code ec;
@@ -76,52 +119,25 @@ json Settings(const std::string& path) {
         out["status"] = "missing";
         return out;
     }
-    sqlite3* db = nullptr;
     std::string why;
-    // Without a write-ahead log no game has the file open: read it as it stands, which
-    // creates nothing beside it.
-    const bool live = std::filesystem::exists(path + "-wal", ec);
-    for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
-        if (sqlite3_open_v2(Uri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK)
-            break;
-        why = db ? sqlite3_errmsg(db) : "cannot open";
-        if (db) sqlite3_close(db);
-        db = nullptr;
-    }
+    sqlite3* db = OpenForReading(path, why);
     if (!db) {
         out["status"] = "damaged";
         out["error"] = why;
         return out;
     }
-    sqlite3_busy_timeout(db, 2000);
     json tables = json::object(), bookkeeping = json::object();
-    sqlite3_stmt* st = nullptr;
-    std::vector<std::string> names;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
-                           nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* n = sqlite3_column_text(st, 0))
-                names.emplace_back(reinterpret_cast<const char*>(n));
-        sqlite3_finalize(st);
-    }
     std::string error;
-    for (const std::string& t : names) {
+    for (const std::string& t : TableNames(db)) {
         json rows = Table(db, t, error);
         const bool own = t == "save_generation" || t == "replaced_values";
         (own ? bookkeeping : tables)[t] = std::move(rows);
     }
-    const char* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &st, nullptr) == SQLITE_OK) {
-        if (sqlite3_step(st) == SQLITE_ROW) check = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out["check"] = check ? check : "";
-        sqlite3_finalize(st);
-    }
+    out["check"] = QuickCheck(db);
     sqlite3_close(db);
     out["tables"] = tables;
     out["bookkeeping"] = bookkeeping;
-    out["status"] = error.empty() && out.value("check", "ok") == "ok" ? "ok" : "damaged";
+    out["status"] = error.empty() && out["check"] == "ok" ? "ok" : "damaged";
     if (!error.empty()) out["error"] = error;
     return out;
 }
@@ -154,10 +170,9 @@ json SaveFile(const std::string& path, const std::string& kind) {
 
 }  // namespace
 
-json NrbfFile(std::span<const uint8_t> bytes, const std::string& kind) {
-    json out;
-    nrbf::ReadLog log;
-    Result<nrbf::Value> read = nrbf::NrbfReader().Read(bytes, &log);
+namespace {
+
+json RecordsJson(const nrbf::ReadLog& log) {
     json records = json::array();
     for (const nrbf::RecordNote& n : log.records) {
         json r = {{"offset", n.offset}, {"record", n.kind}};
@@ -165,37 +180,42 @@ json NrbfFile(std::span<const uint8_t> bytes, const std::string& kind) {
         if (!n.text.empty()) r["text"] = Text(n.text.size() > 200 ? n.text.substr(0, 200) + "..." : n.text);
         records.push_back(std::move(r));
     }
-    out["records"] = records;
+    return records;
+}
+
+template <class T>
+void Decoded(json& out, const Result<T>& r, const std::function<json(const T&)>& show) {
+    if (r) {
+        out["status"] = "ok";
+        out["decoded"] = show(*r);
+        return;
+    }
+    out["status"] = r.error().kind == ErrorKind::WrongKind ? "another kind of file" : "damaged";
+    out["error"] = r.error().message;
+}
+
+}  // namespace
+
+json NrbfFile(std::span<const uint8_t> bytes, const std::string& kind) {
+    json out;
+    nrbf::ReadLog log;
+    Result<nrbf::Value> read = nrbf::NrbfReader().Read(bytes, &log);
+    out["records"] = RecordsJson(log);
     if (!read) {
         out["status"] = "damaged";
         const std::string& m = read.error().message;
-        json stop = {{"message", m}};
         size_t offset = bytes.size();
         if (m.rfind("at byte ", 0) == 0) offset = std::stoul(m.substr(8));
-        stop["offset"] = offset;
-        stop["record"] = log.records.empty() ? "none" : log.records.back().kind;
-        out["stoppedAt"] = stop;
+        out["stoppedAt"] = {
+            {"message", m}, {"offset", offset}, {"record", log.records.empty() ? "none" : log.records.back().kind}};
         return out;
     }
-    if (kind == "coins") {
-        Result<SaveObjectCoin> c = DecodeSaveObjectCoin(bytes);
-        if (c) {
-            out["status"] = "ok";
-            out["decoded"] = CoinsJson(*c);
-        } else {
-            out["status"] = c.error().kind == ErrorKind::WrongKind ? "another kind of file" : "damaged";
-            out["error"] = c.error().message;
-        }
-    } else {
-        Result<SaveObject> r = DecodeSaveObject(bytes);
-        if (r) {
-            out["status"] = "ok";
-            out["decoded"] = {{"SaveObject", {{"MiniGameName", r->MiniGameName}}}};
-        } else {
-            out["status"] = r.error().kind == ErrorKind::WrongKind ? "another kind of file" : "damaged";
-            out["error"] = r.error().message;
-        }
-    }
+    if (kind == "coins")
+        Decoded<SaveObjectCoin>(out, DecodeSaveObjectCoin(bytes), CoinsJson);
+    else
+        Decoded<SaveObject>(out, DecodeSaveObject(bytes), [](const SaveObject& r) {
+            return json{{"SaveObject", {{"MiniGameName", r.MiniGameName}}}};
+        });
     return out;
 }
 

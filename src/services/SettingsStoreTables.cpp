@@ -28,7 +28,8 @@ void SettingsStore::DiscardPending() {
 }
 
 Status SettingsStore::WriteStagedTables() {
-    for (const auto& [table, rows] : stagedTables_) {
+    for (const auto& [name, rows] : stagedTables_) {
+        const std::string table = name;
         if (!PlainTableName(table) || table == table_)
             return MakeError("the settings table \"" + table + "\" cannot be replaced this way");
         const std::string create =

@@ -12,6 +12,7 @@
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
+#include "app/SaveCommand.h"
 #include "app/ScriptSource.h"
 #include "app/Simulator.h"
 #include "app/WindowedGame.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     Log::ThresholdFromEnvironment();
     // `tapvault sim ...` plays the economy through by itself.
     if (argc >= 2 && std::string(argv[1]) == "sim") return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc > 1 && std::string(argv[1]) == "save") return RunSaveCommand(argc - 1, argv + 1, std::cout, std::cerr);
     Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
         std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());

@@ -127,6 +127,40 @@ TEST(DeviceTable, VolumesAndUsageChoiceSurviveResetPrestigeAndRestart) {
     SetUsageReportsChosen(UsageReportsBuildDefault());
 }
 
+TEST(DeviceTable, ScientificNotationIsThisMachinesChoiceAndOutlivesAPrestige) {
+    TestWorld tw;
+    tw.StartGame();
+    tw.Frames(2);
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    ASSERT_TRUE(tw.Click("SetDeviceMenu.true"));
+    tw.Frames(1);
+    Label* caption = Device()->NotationText.get();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text, "1.23M");
+    ASSERT_TRUE(tw.Click("ToggleNotation"));
+    EXPECT_EQ(caption->text, "1.23e6");
+    G::Coins = 123456789;
+    tw.Frames(1);
+    EXPECT_EQ(G::Controller()->CoinText->text, "1.23e8") << "the balance follows the choice";
+
+    PrestigeManager::PrestigeGameToNextLevel();
+    tw.Frames(2);
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23e6");
+    tw.device().Commit();
+    EXPECT_EQ(tw.device().GetInt(DeviceSettings::kNotationKey, 0), 1);
+
+    tw.Restart();  // a new process starts with the suffixes until the device table is read
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23M");
+    tw.StartGame();
+    tw.Frames(1);
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23e6");
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    ASSERT_TRUE(tw.Click("SetDeviceMenu.true"));
+    tw.Frames(1);
+    ASSERT_TRUE(tw.Click("ToggleNotation"));
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23M");
+}
+
 TEST(DeviceTable, SliderFollowsThePointerAndScriptClicksMoveNothing) {
     TestWorld tw;
     tw.StartGame();

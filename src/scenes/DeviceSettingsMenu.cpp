@@ -65,7 +65,7 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
     ui::Text(w, window, "SaveFolderLabel", ui::At(450, 860, 800, 90), "Save folder", 52, t.text);
     ds->SaveFolderText = Ref<Label>(ui::Text(w, window, "SaveFolder", ui::At(450, 950, 820, 70), "", 34, t.text));
     ui::MakeButton(
-        w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg", [ds] { ds->OpenSaveFolder(); },
+        w, window, "OpenSaveFolder", ui::At(235, 1080, 390, 130), "ui/btn_blue.svg", [ds] { ds->OpenSaveFolder(); },
         "Open folder", 48);
     ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers", 56, t.text, TextAlign::Left);
     Button* notation = ui::MakeButton(

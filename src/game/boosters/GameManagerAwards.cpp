@@ -3,6 +3,7 @@
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Log.h"
 #include "services/SettingsStore.h"
 
@@ -55,7 +56,9 @@ void GameManager::ResolveAward(const std::string& placement) {
 }
 
 void GameManager::GiveInstantCash() {
-    Coins += CoinsManager::CreateOfflineCash();
+    const BigInteger cash = CoinsManager::CreateOfflineCash();
+    Coins += cash;
+    Statistics::Earned(cash);
     GameManager* gm = Controller();
     if (gm) gm->CoinExplosion(50);
     HideBoosterMenu(gm);

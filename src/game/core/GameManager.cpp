@@ -6,6 +6,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/core/MusicManager.h"
 #include "game/core/NumberFormat.h"
+#include "game/core/Statistics.h"
 #include "game/shop/BackGroundManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/Log.h"
@@ -54,6 +55,7 @@ void GameManager::ResetClassState() {
     UpgradeMiniGameFour = BigInteger(950000000000LL);
     UpgradeMiniGameFive = BigInteger(75000000000000LL);
     BoosterManager::ResetClassState();
+    Statistics::DiscardRecorded();
     PrestigeManager::CurrentLevel = 0;
     keepStoreAtNextLoad_ = false;
     saveAtNextLoad_ = false;
@@ -154,6 +156,7 @@ void GameManager::Update(float dt) {
     timeLeft -= dt;
     if (timeLeft < 0 && main) {
         if (auto* l = CPSText.get()) l->text = "CPS: " + MakeCommaStellen(bigint::ToText(CPS));
+        Statistics::SecondMeasured(CPS);
         CPS = 0;
         timeLeft = 1;
         int r = w.platform().random->Range(0, 100);

@@ -2,6 +2,7 @@
 #include "game/boosters/BoosterManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/SettingsCodec.h"
+#include "game/core/Statistics.h"
 #include "game/offline/OfflineManager.h"
 #include "services/SettingsStore.h"
 
@@ -11,6 +12,7 @@ void GameManager::GiveDoubleMoney() {
     if (GameObject* o = w.FindWithTag("OfflineManager"))
         if (auto* om = o->GetComponent<OfflineManager>()) om->SetOfflineMenu(false);
     Coins = Coins + MoneytoAdd * 2;
+    Statistics::Earned(MoneytoAdd * 2);
     if (gm) gm->CoinExplosion(50);
     HoursForCollection = 4;
     SettingsStore& s = *w.platform().settings;

@@ -1,12 +1,14 @@
-// The coin shop scene "Shop": a top bar with the way back and the balance, and one
-// scrolling list holding the coins-per-tap and winged-coin upgrades, the prestige
-// panel of the level and a row per coin kind. Rows of the later levels' kinds and the
-// other level's prestige panel are built hidden; the ShopManager shows them by level.
+// The coin shop scene "Shop": a top bar with the way back, the balance and the buy x1 /
+// x10 / max choice, and one scrolling list holding a row per coin kind, then the
+// coins-per-tap and winged-coin upgrades, then the prestige panel of the level. Rows of
+// the later levels' kinds and the other level's prestige panel are built hidden; the
+// ShopManager shows them by level.
 #include <cctype>
 
 #include "game/coins/CoinsManager.h"
 #include "game/coins/LongClickButton.h"
 #include "game/core/GameManager.h"
+#include "game/shop/AffordMark.h"
 #include "game/shop/ButtonColorForCoins.h"
 #include "game/shop/ButtonsColorScript.h"
 #include "game/shop/PrestigeButtonEnable.h"
@@ -23,7 +25,7 @@ namespace {
 // level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
 constexpr float kContentWidth = 799.9991f;
 constexpr float kRowPitch = 332.094f;
-constexpr float kRowsTop = 2560;
+constexpr float kRowsTop = 150;
 constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels
 constexpr int kKindsAtStart = 16;
 
@@ -44,13 +46,21 @@ std::string PictureOfKind(const std::string& name) {
     return "coins/" + file + ".svg";
 }
 
-// An upgrade button with a small caption over its price; returns the price label.
-Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& caption,
-                   std::function<void()> onClick, Image** image) {
+// An upgrade button with a small caption (what it gives) over its price, and a mark in
+// its corner that tells affordable from not by shape as well as by colour; returns the
+// price label, the caption through `caption`.
+Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, std::function<void()> onClick,
+                   Image** image, Ref<Label>* caption) {
     Button* b = ui::MakeButton(w, parent, name, r, kRed, std::move(onClick));
-    if (image) *image = b->GetComponent<Image>();
+    Image* look = b->GetComponent<Image>();
+    if (image) *image = look;
     const float bw = r.size.x, bh = r.size.y;
-    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption, bh * 0.25f);
+    Label* gives =
+        ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2 + 12, bh * 0.30f, bw - 64, bh * 0.34f), "", bh * 0.25f);
+    if (caption) *caption = Ref<Label>(gives);
+    auto* mark = b->gameObject()->AddComponent<AffordMark>();
+    mark->ButtonImage = Ref<Image>(look);
+    mark->Mark = Ref<Image>(ui::Picture(w, b->gameObject(), "AffordMark", ui::At(26, 26, 44, 44), AffordMark::kNo));
     return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0", bh * 0.36f);
 }
 
@@ -68,8 +78,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 
     Image* img = nullptr;
     shop->WorthPriceTexts.emplace_back(PriceButton(
-        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112), "Worth +",
-        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
+        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112),
+        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img, &shop->WorthGainTexts.emplace_back()));
     auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
     worthLook->NameToLookAt = kind;
     worthLook->Type = true;
@@ -81,7 +91,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
             ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
         shop->ChancePriceTexts.emplace_back(PriceButton(
             w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
-            "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
+            [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img,
+            &shop->ChanceGainTexts.emplace_back()));
         auto* chanceLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
         chanceLook->NameToLookAt = kind;
         chanceLook->Type = false;
@@ -96,7 +107,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 // One of the two upgrades that belong to no coin kind.
 void BoostPanel(World& w, GameObject* content, float cy, const std::string& title,
                 const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName,
-                const std::string& look, Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
+                const std::string& look, Ref<Label>& current, Ref<Label>& price, Ref<Label>& gain,
+                std::function<void()> buy) {
     const ThemeColors& t = CurrentTheme();
     GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
                                   40, t.outline, 6);
@@ -109,7 +121,7 @@ void BoostPanel(World& w, GameObject* content, float cy, const std::string& titl
     Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text));
     current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", 64, t.accent);
     Image* img = nullptr;
-    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(buy), &img);
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), std::move(buy), &img, &gain);
     auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
     colour->NameToLookAt = look;
     colour->ButtonImage = img;
@@ -225,20 +237,29 @@ void BuildShopScene(World& w) {
     shop->scrollRect = scroll;
     shop->ScrollContent = content;
 
-    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades", 66, t.accent);
-    BoostPanel(w, content, 380, "Coins per tap", {"coins/bronze.svg"}, "Each tap of the block releases one more coin",
-               "BuyCPC", "CPC", shop->CoinsPerClickact, shop->CoinsPerClickPriceText, [shop] { shop->BuyCPC(); });
-    BoostPanel(w, content, 920, "Winged coin chance", {"coins/wings.svg", "coins/gold.svg"},
+    // The coin rows first, then the two upgrades of no kind, then the level's prestige.
+    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
+             t.accent);
+    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
+    const int level = PrestigeManager::CurrentLevel;
+    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
+    const float below = kRowsTop + float(rowsShown) * kRowPitch;  // the rows' foot at this level
+    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, below + 90, 760, 100), "Upgrades", 66, t.accent);
+    BoostPanel(w, content, below + 400, "Coins per tap", {"coins/bronze.svg"},
+               "Each tap of the block releases one more coin", "BuyCPC", "CPC", shop->CoinsPerClickact,
+               shop->CoinsPerClickPriceText, shop->CoinsPerClickGain, [shop] { shop->BuyCPC(); });
+    BoostPanel(w, content, below + 940, "Winged coin chance", {"coins/wings.svg", "coins/gold.svg"},
                "Chance each second that a winged coin flies by", "BuyWCC", "WCC", shop->WingCoinChanceact,
-               shop->WingCoinChancePrice, [shop] { shop->BuyWCC(); });
+               shop->WingCoinChancePrice, shop->WingCoinChanceGain, [shop] { shop->BuyWCC(); });
+    const float prestigeAt = below + 1760;
     for (const PrestigeStep& s : kSteps) {
-        GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
+        GameObject* panel = PrestigePanel(w, content, shop, s, prestigeAt);
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
         shop->PrestigeBois.emplace_back(panel);
     }
-    if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
+    if (level == 2) {  // other levels keep the scene as built
         // The last world has no prestige: the panel's place tells the player so.
-        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
+        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, prestigeAt, 780, 1060),
                                     t.panelDark, 44, t.outline, 8);
         ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", 76, t.accent);
         ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave", 42,
@@ -249,12 +270,7 @@ void BuildShopScene(World& w) {
         ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go", 44,
                  Color(1, 1, 1, 0.95f));
     }
-    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
-             t.accent);
-    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
-    const int level = PrestigeManager::CurrentLevel;
-    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
-    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, kRowsTop + rowsShown * kRowPitch + 170, 760, 200),
+    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, prestigeAt + 700, 760, 200),
              level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds", 44,
              Color(1, 1, 1, 0.95f));
 
@@ -265,6 +281,19 @@ void BuildShopScene(World& w) {
     ui::Picture(w, canvas, "CoinIcon", ui::At(330, 172, 84, 84), "ui/coin_icon.svg");
     shop->MoneyText =
         ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0", 80, Color(1, 1, 1, 1), TextAlign::Left);
+    // How many units a press of an upgrade button buys; the chosen one is drawn blue.
+    const struct {
+        const char* arg;
+        const char* caption;
+    } amounts[] = {{"1", "x1"}, {"10", "x10"}, {"max", "max"}};
+    float x = 800;
+    for (const auto& a : amounts) {
+        Button* b = ui::MakeButton(
+            w, canvas, std::string("SetBuyAmount.") + a.arg, ui::At(x, 66, 100, 88), "ui/btn_grey.svg",
+            [shop, arg = std::string(a.arg)] { shop->SetBuyAmount(arg); }, a.caption, 36);
+        shop->BuyAmountButtons.emplace_back(b->GetComponent<Image>());
+        x += 106;
+    }
 
     InfoWindow(w, canvas, shop);
     BuildSceneExtras(w, cam, canvas);

@@ -81,10 +81,10 @@ Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
         Result<GameObject*> named = Named(a);
         if (!named) return named.error();
         GameObject* o = *named;
-        std::weak_ptr<GameObject> held = o->weak_from_this();  // a hold may change the scene
+        const Ref<GameObject> held = o;  // a hold may change the scene
         Press(o);
         RunFrames(int(std::lround(v / dt_)));
-        if (auto still = held.lock(); still && !still->Destroyed()) Release(still.get());
+        if (GameObject* still = held.get()) Release(still);
         Frame();
     } else if (cmd == "tap") {
         if (Status none = noArgs(); !none) return none;

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/TestWorld.h"
-#include "core/GameManager.h"
-#include "platform/Render.h"
+#include "game/core/GameManager.h"
+#include "engine/Render.h"
 
 namespace {
 

@@ -64,7 +64,8 @@ void ComponentLists::QueueStart(Component* c) {
 }
 
 Component* ComponentLists::NextWaitingAfter(const Order& after) const {
-    auto it = startQueue_.upper_bound({after, reinterpret_cast<Component*>(UINTPTR_MAX)});
+    // Orders are unique (the attach count), so the next one is at least one attach later.
+    auto it = startQueue_.lower_bound({{after.first, after.second + 1}, nullptr});
     return it == startQueue_.end() ? nullptr : it->second;
 }
 

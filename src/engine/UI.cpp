@@ -33,7 +33,7 @@ void Image::Draw(DrawContext& ctx) const {
         }
     }
     if (c.color.a <= 0.001f) return;
-    ctx.list.commands.push_back(std::move(c));
+    ctx.list.commands.push_back(c);
 }
 
 void Label::Draw(DrawContext& ctx) const {
@@ -54,7 +54,7 @@ void Label::Draw(DrawContext& ctx) const {
     // A dark outline only helps light text; around dark text it smears the letters.
     if (0.299f * color.r + 0.587f * color.g + 0.114f * color.b < 0.45f) c.textOutline.a = 0;
     c.clip = ctx.clip;
-    ctx.list.commands.push_back(std::move(c));
+    ctx.list.commands.push_back(c);
 }
 
 void Button::OnPointerClick() {
@@ -141,5 +141,5 @@ void SpriteRenderer::Draw(DrawContext& ctx) const {
     d.sprite = StringRef(sprite);
     d.flipX = flipX;
     if (d.w <= 0 || d.h <= 0) return;
-    ctx.list.commands.push_back(std::move(d));
+    ctx.list.commands.push_back(d);
 }

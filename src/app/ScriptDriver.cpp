@@ -12,6 +12,7 @@
 
 #include "app/StateJson.h"
 #include "services/Ads.h"
+#include "services/DesktopOs.h"
 
 ScriptDriver::ScriptDriver(GameHost& host, float dt, Screenshot shot) : host_(host), dt_(dt), shot_(std::move(shot)) {}
 
@@ -141,6 +142,25 @@ Status ScriptDriver::CmdClock(const Args& a) {
     return {};
 }
 
+Status ScriptDriver::CmdClipboard(const Args& a) {
+    // The rest of the line, as a player's paste would bring it.
+    auto* os = dynamic_cast<DesktopOs*>(host_.world().platform().os);
+    if (!os) return MakeError("clipboard needs the desktop system services");
+    std::string text = a.line.substr(a.line.find("clipboard") + 9);
+    text.erase(0, text.find_first_not_of(' '));
+    os->SetClipboardText(text);
+    return {};
+}
+
+Status ScriptDriver::CmdDrop(const Args& a) {
+    if (a.a.empty() || !a.b.empty()) return MakeError("drop takes a file name");
+    auto* os = dynamic_cast<DesktopOs*>(host_.world().platform().os);
+    if (!os) return MakeError("drop needs the desktop system services");
+    os->DropFile(a.a);
+    Frame();
+    return {};
+}
+
 Status ScriptDriver::CmdCrash(const Args& a) {
     // Stops the game as a crash or a killed process would: nothing more is saved.
     if (Status none = NoArgs(a); !none) return none;
@@ -194,13 +214,15 @@ Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
         {"pause", &ScriptDriver::CmdAway},
         {"resume", &ScriptDriver::CmdAway},
         {"clock", &ScriptDriver::CmdClock},
+        {"clipboard", &ScriptDriver::CmdClipboard},
+        {"drop", &ScriptDriver::CmdDrop},
         {"crash", &ScriptDriver::CmdCrash},
         {"dump", &ScriptDriver::CmdDump},
         {"screenshot", &ScriptDriver::CmdScreenshot},
         {"ad", &ScriptDriver::CmdAd},
     };
     std::istringstream ss(line);
-    Args args{{}, {}, {}, {}, out};
+    Args args{{}, {}, {}, {}, line, out};
     ss >> args.cmd >> args.a >> args.b >> args.extra;
     for (const auto& [name, handler] : kCommands)
         if (args.cmd == name) return (this->*handler)(args);

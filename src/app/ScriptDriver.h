@@ -45,6 +45,7 @@ private:
     /// One script line split into its command and up to three arguments.
     struct Args {
         std::string cmd, a, b, extra;
+        const std::string& line;
         std::ostream& out;
     };
     Status Command(const std::string& line, std::ostream& out);
@@ -58,6 +59,8 @@ private:
     Status CmdKey(const Args& a);
     Status CmdAway(const Args& a);
     Status CmdClock(const Args& a);
+    Status CmdClipboard(const Args& a);
+    Status CmdDrop(const Args& a);
     Status CmdCrash(const Args& a);
     Status CmdDump(const Args& a);
     Status CmdScreenshot(const Args& a);

@@ -8,10 +8,12 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/SaveTransfer.h"
 #include "game/idle/IdleManager.h"
 #include "game/offline/OfflineManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/DesktopNotifications.h"
+#include "services/DesktopOs.h"
 
 using nlohmann::json;
 
@@ -98,6 +100,18 @@ void ThemeJson(World& w, json& j) {
     }
 }
 
+void TransferJson(World& w, json& j) {
+    using G = GameManager;
+    // ---- what a scripted run put on the clipboard, and an import waiting for the player ----
+    if (auto* os = dynamic_cast<DesktopOs*>(w.platform().os))
+        if (auto text = os->GetClipboardText()) j["clipboard"] = *text;
+    if (G* gm = G::Controller())
+        if (auto* st = gm->gameObject()->GetComponent<SaveTransfer>()) {
+            j["importOffered"] = st->Offered();
+            if (st->ConfirmText) j["importDetails"] = st->ConfirmText->text;
+        }
+}
+
 void LiveJson(World& w, json& j) {
     // ---- coins and the play field: live coins and winged coins ----
     {
@@ -177,5 +191,6 @@ json GameStateJson(World& w) {
     IdleJson(w, j);
     ThemeJson(w, j);
     LiveJson(w, j);
+    TransferJson(w, j);
     return j;
 }

@@ -172,8 +172,10 @@ public:
         std::array<std::int64_t, 2> counts{};  // per UsageEvent
         bool flushQueued = false;
         asio::io_context context{1};
-        // Closes the loop's connections that ran past their deadline.
+        // Closes the loop's connections that ran past their deadline; it
+        // ticks only while the loop has connections.
         asio::steady_timer sweep{context};
+        bool sweeping = false;
     };
 
     Impl(CounterStore& store, UsageServerConfig config);
@@ -183,7 +185,7 @@ public:
     void Stop();
 
     void Accept();
-    // Checks the loop's connection deadlines every tick until the loop ends.
+    // Checks the loop's connection deadlines every tick while it has any.
     void Sweep(Worker& worker);
     void OnAccepted(const beast::error_code& error, tcp::socket socket, Worker& worker);
     void Refuse(tcp::socket socket);
@@ -237,6 +239,7 @@ public:
         const tcp::endpoint peer = socket_.remote_endpoint(ignored);
         peer_ = peer.address().to_string();
         worker_.connections.insert(this);
+        if (!worker_.sweeping) server_.Sweep(worker_);
     }
     ~Connection() {
         worker_.connections.erase(this);
@@ -574,7 +577,6 @@ Status UsageServer::Impl::Run() {
         if (!acceptor_.is_open()) return MakeError("the server is not bound to a port");
         started_ = true;
         Accept();
-        for (auto& worker : workers_) Sweep(*worker);
     }
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < workers_.size(); ++i) {
@@ -656,14 +658,15 @@ void UsageServer::Impl::Sweep(Worker& worker) {
                                     std::chrono::steady_clock::duration(kLingerTime)});
     worker.sweep.expires_after(std::clamp<std::chrono::steady_clock::duration>(
         shortest / 10, std::chrono::milliseconds(5), std::chrono::milliseconds(250)));
+    worker.sweeping = true;
     worker.sweep.async_wait([this, &worker](const beast::error_code& error) {
+        worker.sweeping = false;
         if (error) return;
         const auto now = std::chrono::steady_clock::now();
         // A closed connection leaves the set only once its handler has run,
         // later in the loop, so the set does not change under this.
         for (Connection* connection : worker.connections) connection->CloseIfExpired(now);
-        if (stopping_ && worker.connections.empty()) return;
-        Sweep(worker);
+        if (!worker.connections.empty()) Sweep(worker);
     });
 }
 

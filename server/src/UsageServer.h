@@ -55,8 +55,8 @@ struct UsageServerConfig {
 // turn into one batch; a thread of its own commits the batches, all those
 // queued while it was busy in one transaction, so no loop waits on the
 // database. Connection timeouts are deadlines that each loop checks a few
-// times a second. Admin requests, which block on the database, run on two
-// threads of their own.
+// times a second while it has connections. Admin requests, which block on the
+// database, run on two threads of their own.
 class UsageServer {
 public:
     UsageServer(CounterStore& store, UsageServerConfig config);

@@ -13,6 +13,7 @@
 #include "platform/Render.h"
 #include "platform/Result.h"
 #include "platform/sdl/DrawListRenderer.h"
+#include "platform/sdl/FrameDamage.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 class World;
@@ -63,7 +64,15 @@ public:
     /// Window position (points) of a canvas position.
     Vec2 CanvasToWindow(Vec2 canvas) const;
 
+    /// Puts the list's frame on screen. A frame that changes nothing against the last one
+    /// is not presented at all unless the window asked to be painted again (exposed,
+    /// resized); one that changes a small part is drawn only there, into a texture that
+    /// keeps the last frame, and copied to the window.
     void Render(const DrawList& list);
+    /// Frames drawn (whole or in part) since Init, and frames presented (drawn, or shown
+    /// again for the window system).
+    long long FramesDrawn() const { return framesDrawn_; }
+    long long FramesPresented() const { return framesPresented_; }
     /// Draws the list at width x height and writes it as a PNG.
     bool SaveScreenshot(const DrawList& list, const std::string& pngPath, int width = 540, int height = 960);
 
@@ -86,6 +95,9 @@ private:
     void SetPaused(World& world, bool paused);
     Vec2 WindowToCanvas(float x, float y) const;
     void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
+    /// The texture holding the last frame, `w` x `h`; null where render targets fail.
+    SDL_Texture* KeptFrame(int w, int h);
+    void DropKeptFrame();
 
     SdlOptions options_;
     bool sdlUp_ = false;
@@ -98,6 +110,15 @@ private:
     bool paused_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
     bool presented_ = false;
+    // The last frame, drawn again only where the next one differs.
+    SDL_Texture* kept_ = nullptr;
+    int keptW_ = 0, keptH_ = 0;
+    bool keepFailed_ = false;
+    bool softwareRenderer_ = false;
+    bool keptValid_ = false;  // it holds the frame last presented
+    FrameDamage damage_;
+    bool repaint_ = false;  // the window system lost the window's pixels: present again
+    long long framesDrawn_ = 0, framesPresented_ = 0;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

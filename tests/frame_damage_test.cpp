@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/sdl/FrameDamage.h"
+#include "backends/sdl/FrameDamage.h"
 
 namespace {
 

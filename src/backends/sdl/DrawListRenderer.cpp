@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "backends/sdl/FrameDamage.h"
-
 namespace {
 Uint8 Channel(float v) { return Uint8(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -48,26 +46,20 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& as
     useGeometryForTurns_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites,
-                            const SDL_Rect* only) {
+void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites) {
     stats_ = {};
     sprites_.BeginFrame(!exactSprites);
     texts_.BeginFrame();
     box_ = Letterbox(float(outputWidth), float(outputHeight));
-    area_ = PlayArea(box_);
-    const int x0 = area_.x, y0 = area_.y, x1 = area_.x + area_.w, y1 = area_.y + area_.h;
+    int x0 = int(std::lround(box_.X())), y0 = int(std::lround(box_.Y()));
+    int x1 = int(std::lround(box_.X() + box_.Width())), y1 = int(std::lround(box_.Y() + box_.Height()));
+    area_ = {x0, y0, x1 - x0, y1 - y0};
 
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Color clear = ToSdl(list.clearColor);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    if (only) {
-        // A clear ignores the clip; filling the rectangle writes the same colour.
-        SDL_RenderSetClipRect(renderer_, only);
-        SDL_RenderFillRect(renderer_, only);
-    } else {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderClear(renderer_);
-    }
+    SDL_RenderClear(renderer_);
     SDL_SetRenderDrawColor(renderer_, kBarColor.r, kBarColor.g, kBarColor.b, kBarColor.a);
     if (x0 > 0) {
         SDL_Rect bars[2] = {{0, 0, x0, outputHeight}, {x1, 0, outputWidth - x1, outputHeight}};
@@ -78,17 +70,12 @@ void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHei
         SDL_RenderFillRects(renderer_, bars, 2);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (only && !SDL_IntersectRect(&area_, only, &area_)) area_ = {0, 0, 0, 0};
-    if (area_.w <= 0 || area_.h <= 0) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
+    if (area_.w <= 0 || area_.h <= 0) return;
 
     currentClip_ = area_;
     SDL_RenderSetClipRect(renderer_, &currentClip_);
     for (const DrawCommand& cmd : list.commands) {
         if (cmd.w == 0 || cmd.h == 0) continue;
-        if (only && CommandBounds(cmd, box_, area_).w <= 0) continue;
         if (!ApplyClip(cmd.clip)) {
             ++stats_.clipped;
             continue;

@@ -34,11 +34,8 @@ public:
 
     /// Draws the list into the current target, `outputWidth` x `outputHeight` pixels.
     /// Does not present. `exactSprites` rasterises every new sprite size at once
-    /// instead of spreading the work over frames (screenshots). With `only`, just the
-    /// pixels inside it are drawn (the rest of the target keeps the last frame), and
-    /// commands that cannot reach them are skipped.
-    void Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites = false,
-              const SDL_Rect* only = nullptr);
+    /// instead of spreading the work over frames (screenshots).
+    void Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites = false);
 
     const FrameStats& LastFrame() const { return stats_; }
     const Letterbox& Box() const { return box_; }

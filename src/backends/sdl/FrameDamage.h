@@ -1,7 +1,6 @@
 #pragma once
-// Which part of the window a new frame changes. The window keeps its last frame in a
-// texture, so a frame whose list matches the last one needs no drawing at all, and one
-// that differs in a few commands is redrawn only where those commands were or are now.
+// Which part of the window a new frame changes against the frame on screen. The window
+// neither draws nor presents a frame that changes nothing there.
 //
 // A pixel's colour depends only on the clear colour and, in order, the commands whose
 // bounds cover it; when those are the same as last frame, so is the pixel. Commands are

@@ -88,7 +88,6 @@ Status SdlBackend::Init(const SdlOptions& options) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("SDL video driver ") + (driver ? driver : "?") + ", renderer " + info.name);
-    softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir, options.spriteCacheDir);
     if (!options.offscreen) SDL_ShowWindow(window_);
     windowed_ = {options.x, options.y, w, h};
@@ -104,15 +103,14 @@ Status SdlBackend::Init(const SdlOptions& options) {
     paused_ = false;
     presented_ = false;
     fingerActive_ = false;
-    keepFailed_ = false;
     damage_.Invalidate();
-    framesDrawn_ = framesPresented_ = 0;
+    repaint_ = false;
+    framesPresented_ = 0;
     return {};
 }
 
 void SdlBackend::Shutdown() {
     if (audio_) audio_->Close();
-    DropKeptFrame();
     drawer_.reset();  // textures before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -195,8 +193,7 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
                 break;
             case SDL_RENDER_TARGETS_RESET:
             case SDL_RENDER_DEVICE_RESET:
-                keptValid_ = false;  // the kept frame's pixels are gone
-                repaint_ = true;
+                repaint_ = true;  // the window's pixels are gone
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -264,64 +261,18 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
     }
 }
 
-SDL_Texture* SdlBackend::KeptFrame(int w, int h) {
-    if (keepFailed_ || w <= 0 || h <= 0) return nullptr;
-    if (kept_ && keptW_ == w && keptH_ == h) return kept_;
-    DropKeptFrame();
-    kept_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!kept_) {
-        // Every frame is drawn whole then, as it is without render targets.
-        keepFailed_ = true;
-        Log::Debug(std::string("No texture for the kept frame: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
-    keptW_ = w;
-    keptH_ = h;
-    keptValid_ = false;
-    return kept_;
-}
-
-void SdlBackend::DropKeptFrame() {
-    if (kept_) SDL_DestroyTexture(kept_);
-    kept_ = nullptr;
-    keptW_ = keptH_ = 0;
-    keptValid_ = false;
-}
-
 void SdlBackend::Render(const DrawList& list) {
     if (!renderer_) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    SDL_Rect dirty = damage_.Update(list, w, h);
-    if (dirty.w <= 0 && !repaint_ && presented_) return;  // the screen shows this frame already
-    // A small change is drawn into the kept frame, which then covers the window; a large
-    // one is cheaper drawn whole straight into the window than drawn and copied.
-    // SDL's software renderer samples a scaled picture differently once a clip cuts into
-    // it, so there a changed frame is always drawn whole.
-    const bool small = dirty.w > 0 && 4ll * dirty.w * dirty.h <= 1ll * w * h && !softwareRenderer_;
-    SDL_Texture* kept = small || (dirty.w <= 0 && keptValid_) ? KeptFrame(w, h) : nullptr;
-    if (kept) {
-        if (dirty.w > 0) {
-            SDL_SetRenderTarget(renderer_, kept);
-            drawer_->Draw(list, w, h, false, keptValid_ ? &dirty : nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            keptValid_ = true;
-            ++framesDrawn_;
-        }
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, kept, nullptr, nullptr);
-    } else {
-        drawer_->Draw(list, w, h);
-        keptValid_ = false;
-        ++framesDrawn_;
-    }
+    // A frame that changes nothing on screen is neither drawn nor presented: an idle
+    // scene with nothing moving costs no drawing at all. When the window system asks for
+    // the window to be painted again, the same list is drawn whole again.
+    const bool changed = damage_.Update(list, w, h).w > 0;
+    if (!changed && !repaint_ && presented_) return;
+    drawer_->Draw(list, w, h);
     // A picture still being rasterised was left out: the frame is drawn again once it is there.
-    if (drawer_->LastFrame().deferred > 0) {
-        damage_.Invalidate();
-        keptValid_ = false;
-    }
+    if (drawer_->LastFrame().deferred > 0) damage_.Invalidate();
     SDL_RenderPresent(renderer_);
     ++framesPresented_;
     repaint_ = false;

@@ -64,14 +64,11 @@ public:
     /// Window position (points) of a canvas position.
     Vec2 CanvasToWindow(Vec2 canvas) const;
 
-    /// Puts the list's frame on screen. A frame that changes nothing against the last one
-    /// is not presented at all unless the window asked to be painted again (exposed,
-    /// resized); one that changes a small part is drawn only there, into a texture that
-    /// keeps the last frame, and copied to the window.
+    /// Draws the list's frame and presents it, unless it shows exactly what the window
+    /// shows already and the window system has not asked for a repaint (exposed,
+    /// resized, render targets lost).
     void Render(const DrawList& list);
-    /// Frames drawn (whole or in part) since Init, and frames presented (drawn, or shown
-    /// again for the window system).
-    long long FramesDrawn() const { return framesDrawn_; }
+    /// Frames drawn and presented since Init.
     long long FramesPresented() const { return framesPresented_; }
     /// Draws the list at width x height and writes it as a PNG.
     bool SaveScreenshot(const DrawList& list, const std::string& pngPath, int width = 540, int height = 960);
@@ -95,9 +92,6 @@ private:
     void SetPaused(World& world, bool paused);
     Vec2 WindowToCanvas(float x, float y) const;
     void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
-    /// The texture holding the last frame, `w` x `h`; null where render targets fail.
-    SDL_Texture* KeptFrame(int w, int h);
-    void DropKeptFrame();
 
     SdlOptions options_;
     bool sdlUp_ = false;
@@ -110,15 +104,10 @@ private:
     bool paused_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
     bool presented_ = false;
-    // The last frame, drawn again only where the next one differs.
-    SDL_Texture* kept_ = nullptr;
-    int keptW_ = 0, keptH_ = 0;
-    bool keepFailed_ = false;
-    bool softwareRenderer_ = false;
-    bool keptValid_ = false;  // it holds the frame last presented
+    // What the window shows, to tell whether a new frame changes it.
     FrameDamage damage_;
-    bool repaint_ = false;  // the window system lost the window's pixels: present again
-    long long framesDrawn_ = 0, framesPresented_ = 0;
+    bool repaint_ = false;  // the window system lost the window's pixels: draw again
+    long long framesPresented_ = 0;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

@@ -69,14 +69,6 @@ Status SdlBackend::Init(const SdlOptions& options) {
         Shutdown();
         return error;
     }
-    // The app icon, rasterised from its picture for the window manager's task bar.
-    if (SDL_RWops* rw = SDL_RWFromFile((options.assetsDir + "/art/icon.svg").c_str(), "rb")) {
-        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
-        }
-        SDL_RWclose(rw);
-    }
     if (!dummy) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -276,7 +268,19 @@ void SdlBackend::Render(const DrawList& list) {
     SDL_RenderPresent(renderer_);
     ++framesPresented_;
     repaint_ = false;
+    if (!presented_) SetIcon();  // after the first frame: nothing on screen waits for it
     presented_ = true;
+}
+
+void SdlBackend::SetIcon() {
+    // The app icon, rasterised from its picture for the window manager's task bar.
+    if (SDL_RWops* rw = SDL_RWFromFile((options_.assetsDir + "/art/icon.svg").c_str(), "rb")) {
+        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+        SDL_RWclose(rw);
+    }
 }
 
 Vec2 SdlBackend::CanvasToWindow(Vec2 canvas) const {

@@ -90,6 +90,7 @@ public:
 
 private:
     void SetPaused(World& world, bool paused);
+    void SetIcon();
     Vec2 WindowToCanvas(float x, float y) const;
     void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
 

@@ -145,27 +145,38 @@ void ShopManager::BuyNewUpgradeInShop(const std::string& coin, bool type, int mu
     G::PurchaseTakenBack();
 }
 
-void ShopManager::RefreshLabels() {
+// The coin rows' buttons: the units the chosen amount buys, their price and what they give.
+void ShopManager::RefreshKindButtons() {
     using G = GameManager;
     const long n = CoinsManager::AllCoins ? long(CoinsManager::AllCoins->size()) : 0;
-    for (size_t k = 0; k < WorthPriceTexts.size(); ++k)
-        if (auto* e = EntryAt(n - 1 - long(k))) {
-            const auto code = LookUpUpgrade(WorthCodeOf(k));
-            const Quote q = Shown(e->UpgradeWorth, 1, code ? code->hundredths : 95, kMostUnitsAPress);
-            SetText(WorthPriceTexts[k], ShownAmount(q.price));
-            // A kind still at 0 % never drops, so its worth pays nothing until its chance is bought.
-            if (k < WorthGainTexts.size())
-                SetText(WorthGainTexts[k],
-                        e->Chance <= 0 ? "Locked: 0 %"
-                                       : "+" + ShownAmount(e->BaseWorth * G::CoinsAmmount * q.units) + " worth");
-        }
-    for (size_t k = 0; k < ChancePriceTexts.size(); ++k)
-        if (auto* e = EntryAt(n - 2 - long(k))) {
-            const auto code = LookUpUpgrade(ChanceCodeOf(k + 1));
-            const Quote q = Shown(e->UpgradeChance, 1, code ? code->hundredths : 95, ChanceRoom(int64_t(e->Chance), 2));
-            SetText(ChancePriceTexts[k], ShownAmount(q.price));
-            if (k < ChanceGainTexts.size()) SetText(ChanceGainTexts[k], "+" + std::to_string(2 * q.units) + " %");
-        }
+    auto hundredths = [](int code) {
+        const auto c = LookUpUpgrade(code);
+        return c ? c->hundredths : 95;
+    };
+    for (size_t k = 0; k < WorthPriceTexts.size(); ++k) {
+        CoinBaseRuntime* e = EntryAt(n - 1 - long(k));
+        if (!e) continue;
+        const Quote q = Shown(e->UpgradeWorth, 1, hundredths(WorthCodeOf(k)), kMostUnitsAPress);
+        SetText(WorthPriceTexts[k], ShownAmount(q.price));
+        // A kind still at 0 % never drops, so its worth pays nothing until its chance is bought.
+        if (k < WorthGainTexts.size())
+            SetText(WorthGainTexts[k], e->Chance <= 0
+                                           ? "Locked: 0 %"
+                                           : "+" + ShownAmount(e->BaseWorth * G::CoinsAmmount * q.units) + " worth");
+    }
+    for (size_t k = 0; k < ChancePriceTexts.size(); ++k) {
+        CoinBaseRuntime* e = EntryAt(n - 2 - long(k));
+        if (!e) continue;
+        const Quote q = Shown(e->UpgradeChance, 1, hundredths(ChanceCodeOf(k + 1)), ChanceRoom(int64_t(e->Chance), 2));
+        SetText(ChancePriceTexts[k], ShownAmount(q.price));
+        if (k < ChanceGainTexts.size()) SetText(ChanceGainTexts[k], "+" + std::to_string(2 * q.units) + " %");
+    }
+}
+
+void ShopManager::RefreshLabels() {
+    using G = GameManager;
+    RefreshKindButtons();
+    const long n = CoinsManager::AllCoins ? long(CoinsManager::AllCoins->size()) : 0;
     for (size_t k = 0; k < CoinWorthCurrent.size(); ++k)
         if (auto* e = EntryAt(n - 1 - long(k))) SetText(CoinWorthCurrent[k], ShownAmount(e->Worth * G::CoinsAmmount));
     for (size_t k = 0; k < CoinChanceCurrent.size(); ++k)

@@ -97,6 +97,7 @@ public:
 
 private:
     void RefreshLabels();
+    void RefreshKindButtons();
     int UnitsWanted() const { return BuyAmount == kBuyMax ? kMostUnitsAPress : BuyAmount; }
     /// What the buttons show: the units the chosen amount buys (for max, what is
     /// affordable, at least one) and their total price.

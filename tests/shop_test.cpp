@@ -478,7 +478,7 @@ TEST_F(ShopGame, ShopButtonsSayWhatTheyGiveAndShowAffordabilityByShape) {
     tw.Run(0.3f);
     EXPECT_EQ(Text(shop->WorthGainTexts[0]), "+" + bigint::ToText(bronze.BaseWorth * G::CoinsAmmount) + " worth");
     EXPECT_EQ(Text(shop->WorthPriceTexts[0]), "50");
-    EXPECT_EQ(Text(shop->WorthGainTexts[1]), "Locked: 0 %") << "Silver never drops at 0 %";
+    EXPECT_EQ(Text(shop->WorthGainTexts[1]), "Locked") << "Silver never drops at 0 %";
     EXPECT_EQ(Text(shop->ChanceGainTexts[0]), "+2 %");
     EXPECT_EQ(Text(shop->CoinsPerClickGain), "+1 a tap");
     EXPECT_EQ(Text(shop->WingCoinChanceGain), "+4 %");
@@ -496,7 +496,7 @@ TEST_F(ShopGame, ShopButtonsSayWhatTheyGiveAndShowAffordabilityByShape) {
     silver.Chance = 96;  // two units left before the top
     tw.Run(0.2f);
     EXPECT_EQ(Text(shop->ChanceGainTexts[0]), "+4 %");
-    EXPECT_NE(Text(shop->WorthGainTexts[1]), "Locked: 0 %");
+    EXPECT_NE(Text(shop->WorthGainTexts[1]), "Locked");
 
     // Next to the colour, a shape: a ticked disc when affordable, a crossed square when not.
     auto markOf = [&](const std::string& button) -> Image* {

@@ -7,6 +7,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Statistics.h"
 #include "game/shop/PrestigeManager.h"
+#include "game/shop/ShopManager.h"
 
 using G = GameManager;
 
@@ -130,15 +131,19 @@ TEST(Statistics, TheScreenFromOptionsShowsTheFiguresInTheChosenNotation) {
     tw.Frames(1);
     Statistics* st = Stats();
     ASSERT_TRUE(st->StatisticsMenu.get()->ActiveSelf());
-    const std::string values = st->ValuesText.get()->text;
-    EXPECT_EQ(values.substr(0, values.find('\n')), "1.23M");
-    EXPECT_NE(values.find("\n42\n"), std::string::npos) << values;
-    EXPECT_EQ(st->KindsText.get()->text, "Bronze: 7") << "the shop's order: Bronze first";
-    EXPECT_EQ(st->KindsTextRight.get()->text, "Silver: 3.00k");
+    auto text = [](const std::vector<Ref<Label>>& labels, size_t i) {
+        return i < labels.size() && labels[i] ? labels[i]->text : "<none>";
+    };
+    EXPECT_EQ(text(st->ValueTexts, 0), "1.23M");
+    EXPECT_EQ(text(st->ValueTexts, 1), "42");
+    EXPECT_EQ(text(st->KindTexts, 0), "Bronze: 7") << "the shop's order: Bronze first";
+    EXPECT_EQ(text(st->KindTexts, 1), "Silver: 3.00k");
+    EXPECT_EQ(text(st->KindTexts, 2), "");
+    EXPECT_EQ(st->KindTexts.size(), ShopManager::KindsInShopOrder().size()) << "a line for every kind";
 
     ASSERT_TRUE(tw.Click("ToggleNotation"));
     tw.Run(1.1f);  // the open screen refreshes once a second
-    EXPECT_EQ(st->ValuesText.get()->text.substr(0, 6), "1.23e6");
+    EXPECT_EQ(text(st->ValueTexts, 0), "1.23e6");
 
     ASSERT_TRUE(tw.Click("SetStatisticsMenu.false"));
     EXPECT_FALSE(st->StatisticsMenu.get()->ActiveSelf());

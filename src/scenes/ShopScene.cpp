@@ -60,7 +60,7 @@ Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect
     if (caption) *caption = Ref<Label>(gives);
     auto* mark = b->gameObject()->AddComponent<AffordMark>();
     mark->ButtonImage = Ref<Image>(look);
-    mark->Mark = Ref<Image>(ui::Picture(w, b->gameObject(), "AffordMark", ui::At(26, 26, 44, 44), AffordMark::kNo));
+    mark->Mark = Ref<Image>(ui::Picture(w, b->gameObject(), "AffordMark", ui::At(20, 22, 40, 40), AffordMark::kNo));
     return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0", bh * 0.36f);
 }
 

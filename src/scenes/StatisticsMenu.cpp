@@ -26,17 +26,24 @@ void BuildStatisticsMenu(World& w, MainSceneRefs& r) {
     ui::MakeButton(w, window, "SetStatisticsMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [stats] { stats->SetStatisticsMenu(false); });
 
-    // Six lines of captions beside six lines of figures.
-    ui::Text(w, window, "Captions", ui::At(250, 480, 420, 480),
-             "Total earned\nTaps\nWinged coins caught\nTime played\nBest coins per second\nPrestiges", 42, t.text,
-             TextAlign::Left);
-    stats->ValuesText =
-        Ref<Label>(ui::Text(w, window, "Values", ui::At(690, 480, 380, 480), "", 42, t.accent, TextAlign::Right));
+    // A row per figure: the caption on the left, the figure on the right.
+    const char* captions[] = {"Total earned",          "Taps",     "Winged coins caught", "Time played",
+                              "Best coins per second", "Prestiges"};
+    float y = 250;
+    for (const char* caption : captions) {
+        ui::Text(w, window, "Caption", ui::At(270, y, 460, 70), caption, 44, t.text, TextAlign::Left);
+        stats->ValueTexts.emplace_back(
+            ui::Text(w, window, "Value", ui::At(660, y, 340, 70), "", 44, t.accent, TextAlign::Right));
+        y += 80;
+    }
     ui::Text(w, window, "KindsTitle", ui::At(450, 800, 800, 90), "Coins credited of each kind", 48, t.text);
-    stats->KindsText =
-        Ref<Label>(ui::Text(w, window, "Kinds", ui::At(245, 1210, 390, 720), "", 34, t.text, TextAlign::Left));
-    stats->KindsTextRight =
-        Ref<Label>(ui::Text(w, window, "KindsRight", ui::At(655, 1210, 390, 720), "", 34, t.text, TextAlign::Left));
+    // Every kind of the three levels fits: two columns of thirteen lines.
+    constexpr int kLines = 13;
+    for (int i = 0; i < 2 * kLines; ++i) {
+        const float x = i < kLines ? 245 : 655, line = float(i % kLines);
+        stats->KindTexts.emplace_back(
+            ui::Text(w, window, "Kind", ui::At(x, 880 + 52 * line, 390, 52), "", 34, t.text, TextAlign::Left));
+    }
 
     menu->SetActive(false);
     stats->StatisticsMenu = Ref<GameObject>(menu);

@@ -1,6 +1,7 @@
 #include "game/core/Statistics.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "engine/UI.h"
@@ -197,15 +198,14 @@ void Statistics::SetStatisticsMenu(bool open) {
 void Statistics::ShowStatistics() {
     const Totals t = Read(Store());
     auto shown = [](const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); };
-    if (auto* l = ValuesText.get())
-        l->text = shown(t.earned) + "\n" + shown(t.taps) + "\n" + shown(t.wingCoins) + "\n" +
-                  PlayedText(t.secondsPlayed) + "\n" + shown(t.bestPerSecond) + "\n" + std::to_string(t.prestiges);
-    std::string left, right;
-    const size_t half = (t.perKind.size() + 1) / 2;
-    for (size_t i = 0; i < t.perKind.size(); ++i) {
-        std::string& column = i < half ? left : right;
-        column += (column.empty() ? "" : "\n") + t.perKind[i].first + ": " + shown(t.perKind[i].second);
-    }
-    if (auto* l = KindsText.get()) l->text = left.empty() ? "No coins yet" : left;
-    if (auto* l = KindsTextRight.get()) l->text = right;
+    const std::string values[] = {shown(t.earned),        shown(t.taps),
+                                  shown(t.wingCoins),     PlayedText(t.secondsPlayed),
+                                  shown(t.bestPerSecond), std::to_string(t.prestiges)};
+    for (size_t i = 0; i < ValueTexts.size() && i < std::size(values); ++i)
+        if (auto* l = ValueTexts[i].get()) l->text = values[i];
+    for (size_t i = 0; i < KindTexts.size(); ++i)
+        if (auto* l = KindTexts[i].get())
+            l->text = i < t.perKind.size() ? t.perKind[i].first + ": " + shown(t.perKind[i].second)
+                      : i == 0             ? "No coins yet"
+                                           : "";
 }

@@ -67,9 +67,12 @@ public:
 
     // ---- the component on the controller ----
     Ref<GameObject> StatisticsMenu;
-    Ref<GameObject> SettingsMenu;          // closing it closes this menu too
-    Ref<Label> ValuesText;                 // one line per figure, beside the captions
-    Ref<Label> KindsText, KindsTextRight;  // the coins credited of each kind, in two columns
+    Ref<GameObject> SettingsMenu;  // closing it closes this menu too
+    /// The figures, in the order total earned, taps, winged coins, time played, best
+    /// second, prestiges.
+    std::vector<Ref<Label>> ValueTexts;
+    /// One line per kind ("Bronze: 18"), filled in order; lines without a kind stay empty.
+    std::vector<Ref<Label>> KindTexts;
 
     void Awake() override;
     void Update(float dt) override;

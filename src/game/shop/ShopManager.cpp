@@ -160,9 +160,8 @@ void ShopManager::RefreshKindButtons() {
         SetText(WorthPriceTexts[k], ShownAmount(q.price));
         // A kind still at 0 % never drops, so its worth pays nothing until its chance is bought.
         if (k < WorthGainTexts.size())
-            SetText(WorthGainTexts[k], e->Chance <= 0
-                                           ? "Locked: 0 %"
-                                           : "+" + ShownAmount(e->BaseWorth * G::CoinsAmmount * q.units) + " worth");
+            SetText(WorthGainTexts[k],
+                    e->Chance <= 0 ? "Locked" : "+" + ShownAmount(e->BaseWorth * G::CoinsAmmount * q.units) + " worth");
     }
     for (size_t k = 0; k < ChancePriceTexts.size(); ++k) {
         CoinBaseRuntime* e = EntryAt(n - 2 - long(k));

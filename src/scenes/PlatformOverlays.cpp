@@ -1,8 +1,8 @@
-// The overlays of the desktop stand-ins: the ad "video" and the toast.
-#include "game/boosters/AdOverlay.h"
+// The overlays of what the services leave to the game to draw: the ad "video" and the toast.
+#include "scenes/AdOverlay.h"
 #include "scenes/SceneParts.h"
 #include "scenes/UiKit.h"
-#include "services/DesktopAds.h"
+#include "services/Ads.h"
 
 void BuildPlatformOverlays(World& w) {
     GameObject* canvas = ui::MakeCanvas(w, "PlatformOverlay", 1000);
@@ -16,7 +16,7 @@ void BuildPlatformOverlays(World& w) {
     ui::Text(w, video, "AdHint", ui::At(540, 1180, 900, 70), "Close early and the reward is lost", 36,
              Color(1, 1, 1, 0.7f));
     ui::MakeButton(w, video, "CloseAd", ui::At(985, 95, 130, 130), "ui/close.svg", [&w] {
-        if (auto* ads = dynamic_cast<DesktopAds*>(w.platform().ads)) ads->Close();
+        if (IAdsService* ads = w.platform().ads) ads->CloseVideo();
     });
     video->SetActive(false);
     overlay->Video = video;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 
+#include "game/Subsystems.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "scenes/Scenes.h"
@@ -12,6 +13,7 @@
 namespace fs = std::filesystem;
 
 void ResetGameClassState() {
+    InstallGameSubsystems();
     GameManager::ResetClassState();
     CoinsManager::ResetClassState();
 }

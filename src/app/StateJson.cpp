@@ -4,13 +4,12 @@
 #include <cstdio>
 
 #include "engine/UI.h"
-#include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/StateTable.h"
 #include "game/idle/IdleManager.h"
 #include "game/offline/OfflineManager.h"
-#include "game/shop/PrestigeManager.h"
 #include "services/DesktopNotifications.h"
 
 using nlohmann::json;
@@ -23,61 +22,8 @@ json GameStateJson(World& w) {
     using G = GameManager;
     json j;
     j["scene"] = w.ActiveSceneName();
-    j["Coins"] = T(G::Coins);
-    j["CPS"] = T(G::CPS);
-    j["CoinsPerClick"] = T(G::CoinsPerClick);
-    j["UpgradeCPCPrice"] = T(G::UpgradeCPCPrice);
-    j["WingCoinChance"] = T(G::WingCoinChance);
-    j["UpgradeWingCoinChance"] = T(G::UpgradeWingCoinChance);
-    j["CoinsAmmount"] = T(G::CoinsAmmount);
-    j["timeLeft"] = G::timeLeft;
-    j["WCMayhemTime"] = G::WCMayhemTime;
-    j["TimeLeftOnWCMayhem"] = G::TimeLeftOnWCMayhem;
-    j["TimeLeftOnBC"] = G::TimeLeftOnBC;
-    j["BestCoin"] = G::BestCoin ? json(G::BestCoin->Name) : json(nullptr);
-    j["isBestCoin"] = G::isBestCoin;
-    j["HoursForCollection"] = G::HoursForCollection;
-    j["NewDate"] = G::NewDate.ToIso8601();
-    j["OldDate"] = G::OldDate.ToIso8601();
-    j["WasOffline"] = G::WasOffline;
-    j["WasOfflineWithAd"] = G::WasOfflineWithAd;
-    j["MoneytoAdd"] = T(G::MoneytoAdd);
-    j["MusicOn"] = G::MusicOn;
-    j["SoundOn"] = G::SoundOn;
-    j["StartsRequiered"] = G::StartsRequiered;
-    j["CoinsPerSecond"] = T(G::CoinsPerSecond);
-    j["CoinsInQ"] = T(G::CoinsInQ);
-    j["CoinsMaxPerQ"] = T(G::CoinsMaxPerQ);
-    j["CoinsPerCycle"] = T(G::CoinsPerCycle);
-    j["QTime"] = G::QTime;
-    j["CoinSpeedInPipe"] = T(G::CoinSpeedInPipe);
-    j["MaxMiniGames"] = T(G::MaxMiniGames);
-    j["Röhrentype"] = G::Röhrentype;
-    j["MiniGameOnePrice"] = T(G::MiniGameOnePrice);
-    j["MiniGameTwoPrice"] = T(G::MiniGameTwoPrice);
-    j["MiniGameThreePrice"] = T(G::MiniGameThreePrice);
-    j["MiniGameFourPrice"] = T(G::MiniGameFourPrice);
-    j["MiniGameFivePrice"] = T(G::MiniGameFivePrice);
-    j["MiniGameSixPrice"] = T(G::MiniGameSixPrice);
-    j["TubeOnePrice"] = T(G::TubeOnePrice);
-    j["TubeTwoPrice"] = T(G::TubeTwoPrice);
-    j["TubeThreePrice"] = T(G::TubeThreePrice);
-    j["TubeFourPrice"] = T(G::TubeFourPrice);
-    j["TubeFivePrice"] = T(G::TubeFivePrice);
-    j["TubeSixPrice"] = T(G::TubeSixPrice);
-    j["TubeSevenPrice"] = T(G::TubeSevenPrice);
-    j["UpgradeMiniGameOne"] = T(G::UpgradeMiniGameOne);
-    j["UpgradeMiniGameTwo"] = T(G::UpgradeMiniGameTwo);
-    j["UpgradeMiniGameThree"] = T(G::UpgradeMiniGameThree);
-    j["UpgradeMiniGameFour"] = T(G::UpgradeMiniGameFour);
-    j["UpgradeMiniGameFive"] = T(G::UpgradeMiniGameFive);
-    j["BoosterManager"] = {
-        {"isInstCash", BoosterManager::isInstCash}, {"InstCashTimer", BoosterManager::InstCashTimer},
-        {"isDblCash", BoosterManager::isDblCash},   {"DblCashTimer", BoosterManager::DblCashTimer},
-        {"isWCCash", BoosterManager::isWCCash},     {"WCCashTimer", BoosterManager::WCCashTimer},
-        {"isBCash", BoosterManager::isBCash},       {"BCashTimer", BoosterManager::BCashTimer},
-    };
-    j["CurrentLevel"] = PrestigeManager::CurrentLevel;
+    // Every class-level field of the state record, from the state tables.
+    GameState::WriteJson(j);
     if (G* gm = G::Controller()) {
         j["AdShown"] = gm->AdShown;
         j["ratingShown"] = gm->RatingUI && gm->RatingUI->ActiveInHierarchy();

@@ -2,10 +2,12 @@
 // buttons and the settings, credits and booster menus. The play field, themes,
 // boosters, offline menu, rating prompt and scenery are added by their parts.
 #include "engine/Audio.h"
+#include "game/Subsystems.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/MusicManager.h"
+#include "game/core/Names.h"
 #include "game/shop/BackGroundManager.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Scenes.h"
@@ -140,9 +142,11 @@ void BuildGamePlayScene(World& w) {
 }
 
 void RegisterScenes(World& w) {
-    w.RegisterScene({0, "GamePlay", BuildGamePlayScene});
-    w.RegisterScene({1, "Shop", BuildShopScene});
-    w.RegisterScene({2, "Idle", BuildIdleScene});
-    w.RegisterScene({3, "IdleShop", BuildIdleShopScene});
-    w.RegisterScene({4, "TubeShop", BuildTubeShopScene});
+    // The subsystems' state tables and seams are in place before any scene is built.
+    InstallGameSubsystems();
+    w.RegisterScene({scene::GamePlay, scene::GamePlayName, BuildGamePlayScene});
+    w.RegisterScene({scene::Shop, scene::ShopName, BuildShopScene});
+    w.RegisterScene({scene::Idle, scene::IdleName, BuildIdleScene});
+    w.RegisterScene({scene::IdleShop, scene::IdleShopName, BuildIdleShopScene});
+    w.RegisterScene({scene::TubeShop, scene::TubeShopName, BuildTubeShopScene});
 }

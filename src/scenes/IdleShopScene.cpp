@@ -1,6 +1,7 @@
 // The mini game shop: one row per kind with its picture, production, price and buy
 // button; the two top kinds' rows appear from the prestige levels that unlock them.
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/ButtonsColorScriptMini.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/IdleShopSceneManager.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr float kContentWidth = 799.9991f;
+constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 345, kRowHeight = 330, kRowTop = 10;
 // Four rows show at the first level; the content grows for the extra rows.
 constexpr float kBaseContentHeight = kRowTop + 3 * kRowPitch + kRowHeight + 25;

@@ -1,6 +1,7 @@
 // The offline menu: its own canvas above the scenes, carried by the OfflineManager
 // object so that it survives scene loads with it.
 #include "game/boosters/AdsManager.h"
+#include "game/core/Names.h"
 #include "game/offline/OfflineManager.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Theme.h"
@@ -37,7 +38,7 @@ void BuildOfflineManager(World& w) {
         [om] { om->StartOfflineCashAd(); }, "Collect x2");
     ui::Picture(w, twice->gameObject(), "AdBadge", ui::At(530, 25, 70, 70), "boosters/ad_badge.svg");
     auto* ads = twice->gameObject()->AddComponent<AdsManager>();
-    ads->myPlacementId = "rewardedVideo";
+    ads->myPlacementId = placement::OfflineMenu;
     ads->button = twice;
 
     menu->SetActive(false);

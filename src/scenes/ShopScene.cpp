@@ -7,6 +7,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/coins/LongClickButton.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/shop/ButtonColorForCoins.h"
 #include "game/shop/ButtonsColorScript.h"
 #include "game/shop/PrestigeButtonEnable.h"
@@ -21,7 +22,7 @@ namespace {
 
 // List geometry (canvas units, from the content's top). The rows' pitch is what the
 // level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
-constexpr float kContentWidth = 799.9991f;
+constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 332.094f;
 constexpr float kRowsTop = 2560;
 constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels

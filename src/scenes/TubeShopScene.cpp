@@ -1,6 +1,7 @@
 // The tube shop: one row per tube with its picture, what it raises, its price and buy
 // button; the last two tubes' rows appear from the prestige levels that unlock them.
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/ButtonsColorScriptTubes.h"
 #include "game/idle/IdleTubeShopManager.h"
 #include "scenes/IdleShopFrame.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr float kContentWidth = 799.9991f;
+constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 355, kRowHeight = 340, kRowTop = 10;
 // Five rows show at the first level; the content grows for the extra rows.
 constexpr float kBaseContentHeight = kRowTop + 4 * kRowPitch + kRowHeight + 16;

@@ -6,6 +6,7 @@
 
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/StateTable.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ void Refresh(BoosterManager& b, TimedWidgets w, float timer, float full) {
 
 }  // namespace
 
-void BoosterManager::ResetClassState() {
-    bmg = nullptr;
-    isInstCash = isDblCash = isWCCash = isBCash = false;
-    InstCashTimer = DblCashTimer = WCCashTimer = BCashTimer = 0;
-}
+void BoosterManager::ResetClassState() { GameState::ResetTable("BoosterManager"); }  // boosters/BoostersState.cpp
 
 std::string BoosterManager::CountdownText(float seconds) {
     // Rounded to the millisecond, half away from zero, as a time span from seconds is.

@@ -4,6 +4,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/coins/SavingCoinsData.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/SaveCommit.h"
 #include "services/SettingsStore.h"
@@ -17,5 +18,5 @@ void GameManager::ResetAllGameData() {
     SavingCoinsData::DeleteObject();
     if (auto* catalogue = gameObject()->GetComponent<CoinsManager>()) catalogue->InitializeCoins();
     KeepStoreAsIsAtNextLoad();
-    world().LoadScene(0);
+    world().LoadScene(scene::GamePlay);
 }

@@ -3,6 +3,7 @@
 #include "services/Log.h"
 
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/MiniGameUpgrader.h"
 #include "game/idle/SavingMiniGames.h"
@@ -112,7 +113,7 @@ void IdleSceneManager::BuyUpgrade() {
         }
         im->LoadMiniGames();
     }
-    world().LoadScene(2);
+    world().LoadScene(scene::Idle);
     CloseUpgrader();
     ScrollViewHandler::SetScrollHeightForUpgrade();
 }

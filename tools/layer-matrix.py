@@ -4,6 +4,7 @@ include across an edge the layers do not allow, listing each such line.
 
     tools/layer-matrix.py            the matrix, then the forbidden includes (if any)
     tools/layer-matrix.py --quiet    only the forbidden includes
+    tools/layer-matrix.py --root DIR check the tree under DIR instead of this checkout
 
 The build enforces the same edges (each layer is a library that sees only the include
 roots it may use); this check reads the sources, so it also catches an include that only
@@ -33,6 +34,8 @@ def layer_of_path(path):
 
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if "--root" in argv:
+        root = argv[argv.index("--root") + 1]
     quiet = "--quiet" in argv
     counts = {(a, b): 0 for a in LAYERS for b in LAYERS}
     bad = []
@@ -65,7 +68,7 @@ def main(argv):
                         bad.append(f"{rel}:{number}: {src} may not include {dst} (\"{inc}\")")
     if not quiet:
         width = max(len(x) for x in LAYERS) + 1
-        print("includes: row includes column".ljust(width) )
+        print("includes of each layer (row) into each layer (column); ! marks a forbidden edge")
         print(" " * width + "".join(x.rjust(width) for x in LAYERS))
         for a in LAYERS:
             cells = []

@@ -24,6 +24,9 @@ ALLOWED = {
     "backends": {"engine", "services"},
     "services": set(),
 }
+# Inside the game: core uses what coins, boosters and offline do only through the seams
+# they register (game/Subsystems.cpp), never through their headers.
+FORBIDDEN_WITHIN = {"src/game/core/": ("game/coins/", "game/boosters/", "game/offline/")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -66,6 +69,9 @@ def main(argv):
                     counts[(src, dst)] += 1
                     if dst != src and dst not in ALLOWED[src]:
                         bad.append(f"{rel}:{number}: {src} may not include {dst} (\"{inc}\")")
+                    for folder, banned in FORBIDDEN_WITHIN.items():
+                        if rel.startswith(folder) and inc.startswith(banned):
+                            bad.append(f"{rel}:{number}: {folder[4:-1]} may not include \"{inc}\" (use a seam)")
     if not quiet:
         width = max(len(x) for x in LAYERS) + 1
         print("includes of each layer (row) into each layer (column); ! marks a forbidden edge")

@@ -15,3 +15,10 @@ void InstallCoinsSeams();
 void InstallBoostersSeams();
 void InstallOfflineSeams();
 }  // namespace subsystems
+
+class GameManager;
+namespace subsystems {
+/// Moves a save of the older layout into the coin catalogue (coins/OldSaveMigration.cpp);
+/// true once the coin file holds it.
+bool MoveOldSave(GameManager& gm);
+}  // namespace subsystems

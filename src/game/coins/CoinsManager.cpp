@@ -6,6 +6,7 @@
 
 #include "engine/World.h"
 #include "game/coins/CoinJson.h"
+#include "game/coins/CoinKindRef.h"
 #include "game/coins/SavingCoinsData.h"
 #include "game/core/GameManager.h"
 #include "services/Log.h"

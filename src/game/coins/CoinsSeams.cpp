@@ -4,6 +4,7 @@
 #include "game/Subsystems.h"
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
+#include "game/coins/SavingCoinsData.h"
 #include "game/coins/WingCoin.h"
 #include "game/core/GameManager.h"
 #include "services/Random.h"
@@ -36,6 +37,12 @@ void SpawnWingCoin(GameManager& gm) {
 }  // namespace
 
 void subsystems::InstallCoinsSeams() {
+    GameManager::seams.catalogueReady = [] { return CoinsManager::AllCoins.has_value(); };
+    GameManager::seams.buildCatalogue = [](GameManager& gm) {
+        if (auto* cm = gm.gameObject()->GetComponent<CoinsManager>()) cm->InitializeCoins();
+    };
+    GameManager::seams.moveOldSave = &subsystems::MoveOldSave;
+    GameManager::seams.deleteCoinFile = [] { SavingCoinsData::DeleteObject(); };
     GameManager::seams.coinExplosion = &CoinExplosion;
     GameManager::seams.spawnWingCoin = &SpawnWingCoin;
     GameManager::seams.instantCash = [] { return CoinsManager::CreateOfflineCash(); };

@@ -2,7 +2,6 @@
 
 #include "engine/Audio.h"
 #include "engine/UI.h"
-#include "game/coins/CoinsManager.h"
 #include "game/core/MusicManager.h"
 #include "game/core/Names.h"
 #include "game/shop/BackGroundManager.h"
@@ -10,6 +9,11 @@
 #include "services/Log.h"
 #include "services/Random.h"
 #include "services/SettingsStore.h"
+
+// The older layout's save moves into the coin catalogue (coins/OldSaveMigration.cpp).
+// Until the coin file holds it, its keys (and their marker "SilverWorth") stay, so a
+// failed start loses nothing.
+void GameManager::DetectOldGameData() { oldSaveMoved_ = seams.moveOldSave && seams.moveOldSave(*this); }
 
 GameManager* GameManager::Controller() {
     if (!World::HasCurrent()) return nullptr;
@@ -39,14 +43,14 @@ void GameManager::Awake() {
     p.targetFrameRate = p.displayRefreshRate > 0 ? p.displayRefreshRate : 60;
 
     // 3. The coin catalogue, once per process.
-    if (!CoinsManager::AllCoins) {
+    if (!seams.catalogueReady || !seams.catalogueReady()) {
         if (p.settings->HasKey("SilverWorth")) {
             // The migrated coin file and the end of the old layout are saved as one.
             SaveBatch batch(p.saves);
             DetectOldGameData();
             if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
-        } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {
-            cm->InitializeCoins();
+        } else if (seams.buildCatalogue) {
+            seams.buildCatalogue(*this);
         }
     }
     // 4.-6. Settings, then the rating countdown.

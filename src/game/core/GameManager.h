@@ -27,7 +27,6 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "game/coins/CoinKindRef.h"
 #include "services/BigInt.h"
 #include "services/Clock.h"
 #include "services/SaveCommit.h"
@@ -36,11 +35,16 @@ class Label;
 class Image;
 class AudioSource;
 class GameManager;
+class CoinKindRef;  // game/coins/CoinKindRef.h
 
 /// The work the coins, boosters and offline subsystems do for the controller. Set once
 /// at start-up by the subsystems (game/Subsystems.cpp); an unset seam does nothing.
 struct GameManagerSeams {
     // coins
+    bool (*catalogueReady)() = nullptr;                 // the coin catalogue is built
+    void (*buildCatalogue)(GameManager& gm) = nullptr;  // from the coin file or the definitions
+    bool (*moveOldSave)(GameManager& gm) = nullptr;     // true once the coin file holds it
+    void (*deleteCoinFile)() = nullptr;
     void (*coinExplosion)(GameManager& gm, int32_t ammount) = nullptr;
     void (*spawnWingCoin)(GameManager& gm) = nullptr;
     BigInteger (*instantCash)() = nullptr;  // the instant-cash award's amount
@@ -69,7 +73,8 @@ public:
     static inline float TimeLeftOnWCMayhem = 0;
     static inline float TimeLeftOnBC = 0;
     // The entry is kept alive, so a prestige that rebuilds the catalogue leaves it valid.
-    static inline CoinKindRef BestCoin;
+    // Defined with the coins (coins/CoinsState.cpp); include game/coins/CoinKindRef.h to use it.
+    static CoinKindRef BestCoin;
     static inline bool isBestCoin = false;
 
     // ---- offline earnings ----

@@ -64,12 +64,6 @@ StateTable ControllerTable() {
                 {"UpgradeMiniGameThree", &G::UpgradeMiniGameThree, "7500000000"},
                 {"UpgradeMiniGameFour", &G::UpgradeMiniGameFour, "950000000000"},
                 {"UpgradeMiniGameFive", &G::UpgradeMiniGameFive, "75000000000000"},
-                {"BestCoin", CustomStateField{.reset = [] { G::BestCoin = nullptr; },
-                                              .toJson =
-                                                  [] {
-                                                      return G::BestCoin ? nlohmann::json(G::BestCoin->Name)
-                                                                         : nlohmann::json(nullptr);
-                                                  }}},
             },
         .resetOthers = [] { G::ResetLoadFlags(); },
     };

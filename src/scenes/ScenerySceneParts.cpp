@@ -82,26 +82,26 @@ void BuildResetDialog(World& w, MainSceneRefs& refs) {
     GameObject* menu = window->Parent() ? window->Parent() : window;
     GameObject* box = nullptr;
     GameObject* dialog = ui::Dialog(w, menu, "ResetDialog", {820, 620}, t.panel, &box);
-    ui::Text(w, box, "Question", ui::At(410, 130, 740, 120), "Reset all progress?", 72, t.accent);
-    ui::Text(w, box, "Warning", ui::At(410, 250, 740, 70), "Coins, upgrades, mini games", 50, t.text);
-    ui::Text(w, box, "Warning2", ui::At(410, 320, 740, 70), "and levels all start over.", 50, t.text);
-    ui::MakeButton(
-        w, box, "ResetAllGameData", ui::At(220, 480, 340, 150), "ui/btn_red.svg", [gm] { gm->ResetAllGameData(); },
-        "Reset");
-    ui::MakeButton(
-        w, box, "CancelReset", ui::At(600, 480, 340, 150), "ui/btn_green.svg",
-        [dialog = Ref<GameObject>(dialog)] {
-            if (auto* d = dialog.get()) d->SetActive(false);
-        },
-        "Cancel");
+    ui::Text(w, box, "Question", ui::At(410, 130, 740, 120), "Reset all progress?",
+             {.fontSize = 72, .color = t.accent});
+    ui::Text(w, box, "Warning", ui::At(410, 250, 740, 70), "Coins, upgrades, mini games",
+             {.fontSize = 50, .color = t.text});
+    ui::Text(w, box, "Warning2", ui::At(410, 320, 740, 70), "and levels all start over.",
+             {.fontSize = 50, .color = t.text});
+    ui::MakeButton(w, box, "ResetAllGameData", ui::At(220, 480, 340, 150), "ui/btn_red.svg",
+                   [gm] { gm->ResetAllGameData(); }, {.caption = "Reset"});
+    ui::MakeButton(w, box, "CancelReset", ui::At(600, 480, 340, 150), "ui/btn_green.svg",
+                   [dialog = Ref<GameObject>(dialog)] {
+                       if (auto* d = dialog.get()) d->SetActive(false);
+                   },
+                   {.caption = "Cancel"});
     dialog->SetActive(false);
 
-    ui::MakeButton(
-        w, window, "AskReset", ui::At(450, 1150, 760, 150), "ui/btn_red.svg",
-        [dialog = Ref<GameObject>(dialog)] {
-            if (auto* d = dialog.get()) d->SetActive(true);
-        },
-        "Reset game");
+    ui::MakeButton(w, window, "AskReset", ui::At(450, 1150, 760, 150), "ui/btn_red.svg",
+                   [dialog = Ref<GameObject>(dialog)] {
+                       if (auto* d = dialog.get()) d->SetActive(true);
+                   },
+                   {.caption = "Reset game"});
 
     // Opening the settings menu always shows the menu itself, never a leftover question.
     if (refs.buttonSettings)

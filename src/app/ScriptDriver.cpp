@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/StateJson.h"
+#include "game/core/Names.h"
 #include "services/Ads.h"
 
 ScriptDriver::ScriptDriver(GameHost& host, float dt, Screenshot shot) : host_(host), dt_(dt), shot_(std::move(shot)) {}
@@ -96,7 +97,7 @@ Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
         Frame();
     } else if (cmd == "tapwing") {
         if (Status none = noArgs(); !none) return none;
-        auto wings = w.FindGameObjectsWithTag("WC");
+        auto wings = w.FindGameObjectsWithTag(tag::WingCoin);
         if (wings.empty()) return MakeError("no winged coin is flying");
         Press(wings.front());
         Release(wings.front());

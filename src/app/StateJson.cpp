@@ -7,6 +7,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/StateTable.h"
 #include "game/idle/IdleManager.h"
 #include "game/offline/OfflineManager.h"
@@ -62,7 +63,7 @@ json GameStateJson(World& w) {
         j["notifications"] = pending;
     }
     // ---- idle mode: the roster and the production timers ----
-    if (GameObject* idle = w.FindWithTag("Idle"))
+    if (GameObject* idle = w.FindWithTag(tag::Idle))
         if (auto* im = idle->GetComponent<IdleManager>()) {
             j["MiniGame"] = im->MiniGame;
             j["idle"] = {{"SecondTimer", im->SecondTimer}, {"TimerForQ", im->TimerForQ}};
@@ -71,10 +72,10 @@ json GameStateJson(World& w) {
     // ---- level theme: backdrop shown, camera colour, block and shop-button pictures ----
     {
         json theme = json::object();
-        if (GameObject* holder = w.FindWithTag("BGS"))
+        if (GameObject* holder = w.FindWithTag(tag::Backgrounds))
             for (GameObject* set : holder->Children())
                 if (set->ActiveSelf()) theme["background"] = set->name;
-        if (GameObject* cam = w.FindWithTag("MainCamera"))
+        if (GameObject* cam = w.FindWithTag(tag::MainCamera))
             if (auto* c = cam->GetComponent<Camera>()) {
                 auto byte = [](float v) { return int(std::lround(v * 255.0f)); };
                 char hex[8];
@@ -95,7 +96,7 @@ json GameStateJson(World& w) {
         for (auto& o : w.Objects())
             if (!o->Destroyed() && !o->DestroyPending() && o->GetComponent<CoinBehaviour>()) ++liveCoins;
         int wingCoins = 0;
-        for (GameObject* o : w.FindGameObjectsWithTag("WC"))
+        for (GameObject* o : w.FindGameObjectsWithTag(tag::WingCoin))
             if (!o->DestroyPending()) ++wingCoins;
         j["live"] = {{"coins", liveCoins}, {"wingCoins", wingCoins}};
     }

@@ -4,6 +4,7 @@
 #include "game/boosters/AdsManager.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Theme.h"
 #include "scenes/UiKit.h"
@@ -85,7 +86,7 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     // The manager sits outside the menu window so the countdowns keep running while
     // the menu is closed; its widgets are the rows inside the window.
     GameObject* holder = w.CreateUIObject("BoosterPanel", refs.canvas, ui::At(0, 0, 0, 0));
-    holder->tag = "BMG";
+    holder->tag = tag::BoosterManager;
     auto* bm = holder->AddComponent<BoosterManager>();
     bm->Colors.keys = {{0.0f, Color::Hex(0xe0453a)}, {0.5f, Color::Hex(0xf2c230)}, {1.0f, Color::Hex(0x4fd35b)}};
 

@@ -87,7 +87,7 @@ void BuildBoosterMenu(World& w, MainSceneRefs& r) {
 
 GameObject* BuildCamera(World& w) {
     GameObject* cam = w.CreateObject("Main Camera");
-    cam->tag = "MainCamera";
+    cam->tag = tag::MainCamera;
     cam->AddComponent<Camera>()->backgroundColor = CurrentTheme().camera;
     return cam;
 }
@@ -99,7 +99,7 @@ void BuildGamePlayScene(World& w) {
 
     // The controller object: game state, coin catalogue, level theme, effects player.
     GameObject* ctrl = w.CreateObject("GameManager");
-    ctrl->tag = "GameController";
+    ctrl->tag = tag::GameController;
     r.controller = ctrl;
     r.gm = ctrl->AddComponent<GameManager>();
     ctrl->AddComponent<CoinsManager>();
@@ -107,7 +107,7 @@ void BuildGamePlayScene(World& w) {
     r.gm->Sounds = ctrl->AddComponent<AudioSource>();
 
     GameObject* music = w.CreateObject("Music");
-    music->tag = "MM";
+    music->tag = tag::Music;
     auto* track = music->AddComponent<AudioSource>();
     track->clip = "music.ogg";
     track->loop = true;

@@ -6,6 +6,7 @@
 
 #include "game/coins/MovementPath.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/IdleSceneManager.h"
 #include "game/idle/MiniGameBase.h"
@@ -100,7 +101,7 @@ void BuildTrack(World& w) {
     }
 
     GameObject* finish = w.CreateObject("IdlePath");
-    finish->tag = "Finish";
+    finish->tag = tag::Finish;
     auto* path = finish->AddComponent<MovementPath>();
     // A loop never turns the shared direction around, so no coin is sent back up when
     // another one reaches the last point.
@@ -168,7 +169,7 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
     shade.a = 0.6f;
     auto [view, sv, content] = ui::MakeScrollList(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade,
                                                   {kListWidth, kContentTopPadding}, 28);
-    view->tag = "SVH";
+    view->tag = tag::ScrollViewHandler;
     auto* h = view->AddComponent<ScrollViewHandler>();
     h->scrollView = sv;
     Label* hint =
@@ -238,7 +239,7 @@ void BuildIdleScene(World& w) {
     GameObject* cam = BuildCamera(w);
     // Entered from the main scene, the production object is already there and keeps its
     // state; a second one would reload the stored game state over unsaved changes.
-    if (!w.FindWithTag("Idle")) BuildIdleManager(w);
+    if (!w.FindWithTag(tag::Idle)) BuildIdleManager(w);
     BuildTrack(w);
 
     GameObject* canvas = ui::MakeCanvas(w, "IdleCanvas");

@@ -10,7 +10,7 @@
 void BuildOfflineManager(World& w) {
     const ThemeColors& t = CurrentTheme();
     GameObject* root = ui::MakeCanvas(w, "OfflineManager", 100);
-    root->tag = "OfflineManager";
+    root->tag = tag::OfflineManager;
     auto* om = root->AddComponent<OfflineManager>();
 
     GameObject* window = nullptr;

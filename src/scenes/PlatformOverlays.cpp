@@ -1,4 +1,5 @@
 // The overlays of what the services leave to the game to draw: the ad "video" and the toast.
+#include "game/core/Names.h"
 #include "scenes/AdOverlay.h"
 #include "scenes/SceneParts.h"
 #include "scenes/UiKit.h"
@@ -6,7 +7,7 @@
 
 void BuildPlatformOverlays(World& w) {
     GameObject* canvas = ui::MakeCanvas(w, "PlatformOverlay", 1000);
-    canvas->tag = "PlatformOverlay";
+    canvas->tag = tag::PlatformOverlay;
     auto* overlay = canvas->AddComponent<AdOverlay>();
 
     GameObject* video = ui::Panel(w, canvas, "AdVideo", ui::Fill(), Color(0.02f, 0.02f, 0.05f, 1.0f), {.radius = 0});

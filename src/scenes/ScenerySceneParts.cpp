@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/scenery/CamareDetector.h"
 #include "game/scenery/CameraColorDetector.h"
 #include "game/scenery/CloudGenerator.h"
@@ -21,7 +22,7 @@ constexpr int kGlowSortingOrder = -10;
 
 GameObject* MakeCloud(World& w) {
     GameObject* c = w.CreateObject("Cloud");
-    c->tag = "CLOUD";
+    c->tag = tag::Cloud;
     auto* sr = c->AddComponent<SpriteRenderer>();
     sr->sprite = "fx/cloud.svg";
     sr->size = {2.0f, 1.0f};
@@ -33,7 +34,7 @@ GameObject* MakeCloud(World& w) {
 
 void BuildCloudGenerator(World& w) {
     GameObject* gen = w.CreateObject("CloudGenerator");
-    gen->tag = "CloudGen";
+    gen->tag = tag::CloudGenerator;
     gen->AddComponent<CloudGenerator>()->cloud = MakeCloud;
 }
 

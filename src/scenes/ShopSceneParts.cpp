@@ -1,6 +1,7 @@
 // The level themes' scene data: the background holder and the wiring of the main
 // controller's theme manager to the main scene's camera, block, topper and buttons.
 #include "engine/UI.h"
+#include "game/core/Names.h"
 #include "game/shop/BackGroundBase.h"
 #include "game/shop/BackGroundManager.h"
 #include "scenes/SceneParts.h"
@@ -11,7 +12,7 @@ const char* const kThemes[3] = {"plains", "cave", "desert"};
 
 void BuildBackgroundHolder(World& w) {
     GameObject* holder = w.CreateObject("BackGrounds");
-    holder->tag = "BGS";
+    holder->tag = tag::Backgrounds;
     holder->AddComponent<BackGroundBase>();
     for (const char* theme : kThemes) {
         GameObject* set = w.CreateObject(std::string("BackGround.") + theme, holder);

@@ -6,6 +6,7 @@
 
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/StateTable.h"
 
 namespace {
@@ -149,7 +150,7 @@ void BoosterManager::LoadOfflineTime() {
 }
 
 void BoosterManager::Start() {
-    GameObject* o = world().FindWithTag("BMG");
+    GameObject* o = world().FindWithTag(tag::BoosterManager);
     bmg = o ? o->GetComponent<BoosterManager>() : nullptr;
     LoadInstCash();
     LoadDblCash();

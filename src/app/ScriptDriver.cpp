@@ -89,7 +89,7 @@ Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
         Frame();
     } else if (cmd == "tap") {
         if (Status none = noArgs(); !none) return none;
-        Result<GameObject*> named = Named("Block");
+        Result<GameObject*> named = Named(object::Block);
         if (!named) return named.error();
         GameObject* o = *named;
         Press(o);

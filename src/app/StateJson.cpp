@@ -83,9 +83,9 @@ json GameStateJson(World& w) {
                               byte(c->backgroundColor.g) & 0xff, byte(c->backgroundColor.b) & 0xff);
                 theme["cameraColor"] = hex;
             }
-        if (GameObject* block = w.Find("Block"))
+        if (GameObject* block = w.Find(object::Block))
             if (auto* sr = block->GetComponent<SpriteRenderer>()) theme["block"] = sr->sprite;
-        if (GameObject* button = w.Find("GotoShop"))
+        if (GameObject* button = w.Find(object::GotoShop))
             if (auto* sr = button->GetComponent<SpriteRenderer>()) theme["shopButton"] = sr->sprite;
         j["Theme"] = theme;
     }

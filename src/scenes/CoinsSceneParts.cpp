@@ -68,7 +68,7 @@ void BuildPlayField(World& w, MainSceneRefs& refs) {
         cm->Sprites = CoinPictures();
     }
 
-    GameObject* block = w.CreateObject("Block");
+    GameObject* block = w.CreateObject(object::Block);
     block->localPosition = {0, 0, 0};
     block->localScale = {ConboxBehaviour::kRestingScale, ConboxBehaviour::kRestingScale, 0};
     auto* sr = block->AddComponent<SpriteRenderer>();

@@ -98,7 +98,7 @@ void BuildGamePlayScene(World& w) {
     BuildBackgroundHolder(w);
 
     // The controller object: game state, coin catalogue, level theme, effects player.
-    GameObject* ctrl = w.CreateObject("GameManager");
+    GameObject* ctrl = w.CreateObject(object::GameManager);
     ctrl->tag = tag::GameController;
     r.controller = ctrl;
     r.gm = ctrl->AddComponent<GameManager>();
@@ -120,7 +120,7 @@ void BuildGamePlayScene(World& w) {
     r.gm->CPSText = ui::Text(w, r.canvas, "CPSText", ui::At(540, 330, 700, 80), "CPS: 0", {.fontSize = 54});
 
     GameManager* gm = r.gm;
-    r.buttonShop = MenuButton(w, "GotoShop", -2.1f, "buttons/plains/shop.svg", [gm] { gm->GotoShop(); });
+    r.buttonShop = MenuButton(w, object::GotoShop, -2.1f, "buttons/plains/shop.svg", [gm] { gm->GotoShop(); });
     r.buttonIdle = MenuButton(w, "GotoIdle", -0.7f, "buttons/plains/idle.svg", [gm] { gm->GotoIdle(); });
     r.buttonBoost =
         MenuButton(w, "SetBoosterMenu.true", 0.7f, "buttons/plains/booster.svg", [gm] { gm->SetBoosterMenu(true); });

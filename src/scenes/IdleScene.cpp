@@ -243,7 +243,7 @@ void BuildIdleScene(World& w) {
     BuildTrack(w);
 
     GameObject* canvas = ui::MakeCanvas(w, "IdleCanvas");
-    GameObject* ctrl = w.CreateObject("IdleSceneManager");
+    GameObject* ctrl = w.CreateObject(object::IdleSceneManager);
     auto* sm = ctrl->AddComponent<IdleSceneManager>();
     sm->MG1Prev = "minigames/mg1.svg";
     sm->MG2Prev = "minigames/mg2.svg";

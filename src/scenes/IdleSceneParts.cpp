@@ -6,7 +6,7 @@
 #include "scenes/SceneParts.h"
 
 void BuildIdleManager(World& w) {
-    GameObject* o = w.CreateObject("IdleManager");
+    GameObject* o = w.CreateObject(object::IdleManager);
     o->tag = tag::Idle;
     auto* im = o->AddComponent<IdleManager>();
     // The main tube's coins leave it and fall; the idle track's coins stay on the

@@ -46,7 +46,7 @@ void BuildGlow(World& w) {
     sr->sortingOrder = kGlowSortingOrder;
     // Centred on the block and just below it in drawing order, wherever the play field
     // put it.
-    if (GameObject* block = w.Find("Block")) {
+    if (GameObject* block = w.Find(object::Block)) {
         Vec3 p = block->Position();
         glow->localPosition = {p.x, p.y, 0};
         if (auto* blockSprite = block->GetComponent<SpriteRenderer>())

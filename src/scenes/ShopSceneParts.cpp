@@ -33,7 +33,7 @@ void WireTheme(World& w, MainSceneRefs& refs) {
     m->ButtonIdle = spriteOf(refs.buttonIdle);
     m->ButtonShop = spriteOf(refs.buttonShop);
     m->TopperObj = refs.topper;
-    m->Tapvault = spriteOf(w.FindIncludingInactive("Block"));
+    m->Tapvault = spriteOf(w.FindIncludingInactive(object::Block));
     m->BackgroundColors = {Color::Hex(0x7ec8f0), Color::Hex(0x2b2540), Color::Hex(0xf39c4a)};
     m->Buttons.clear();
     m->Tapvaults.clear();

@@ -23,7 +23,7 @@ GameManager* GameManager::Controller() {
 
 GameManager* GameManager::ByName() {
     if (!World::HasCurrent()) return nullptr;
-    GameObject* o = World::Current().Find("GameManager");
+    GameObject* o = World::Current().Find(object::GameManager);
     return o ? o->GetComponent<GameManager>() : nullptr;
 }
 

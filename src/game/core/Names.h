@@ -35,6 +35,16 @@ inline constexpr const char* Cloud = "CLOUD";
 inline constexpr const char* PlatformOverlay = "PlatformOverlay";
 }  // namespace tag
 
+/// Names of the objects found by name. Buttons are named after the operation they call
+/// (scripts click them by these names).
+namespace object {
+inline constexpr const char* GameManager = "GameManager";
+inline constexpr const char* IdleManager = "IdleManager";
+inline constexpr const char* IdleSceneManager = "IdleSceneManager";
+inline constexpr const char* Block = "Block";
+inline constexpr const char* GotoShop = "GotoShop";
+}  // namespace object
+
 /// The rewarded-ad placements the game asks for.
 namespace placement {
 inline constexpr const char* OfflineMenu = "rewardedVideo";  // the offline menu's doubled payout

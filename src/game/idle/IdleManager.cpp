@@ -63,7 +63,7 @@ void IdleManager::Update(float) {
 }
 
 void IdleManager::LoadIdleVars() {
-    if (GameObject* o = world().Find("GameManager"))
+    if (GameObject* o = world().Find(object::GameManager))
         if (auto* gm = o->GetComponent<GameManager>()) {
             gm->GetAllVars();
             return;
@@ -72,7 +72,7 @@ void IdleManager::LoadIdleVars() {
 }
 
 void IdleManager::SaveIdleVars() {
-    if (GameObject* o = world().Find("GameManager"))
+    if (GameObject* o = world().Find(object::GameManager))
         if (auto* gm = o->GetComponent<GameManager>()) {
             gm->SaveAllVars();
             return;

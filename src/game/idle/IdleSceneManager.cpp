@@ -19,7 +19,7 @@ void SetBar(GameObject* bar, Image* image, const Gradient& g, float fraction) {
 }  // namespace
 
 void IdleSceneManager::Start() {
-    if (GameObject* o = world().Find("IdleManager")) Idlemgr = o->GetComponent<IdleManager>();
+    if (GameObject* o = world().Find(object::IdleManager)) Idlemgr = o->GetComponent<IdleManager>();
 }
 
 void IdleSceneManager::Update(float) {

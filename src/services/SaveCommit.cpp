@@ -92,6 +92,7 @@ Status SaveCommit::Commit() {
     if (done) {
         notice_.Succeeded();
         retryDelay_ = std::chrono::milliseconds{0};
+        if (committed_) committed_();
         return done;
     }
     notice_.Failed(done.error().message);

@@ -73,6 +73,8 @@ public:
     bool Failing() const { return notice_.Failing(); }
     /// Told when committing starts to fail (true) and when it works again (false).
     void SetFailureListener(std::function<void(bool failing)> l) { notice_.SetListener(std::move(l)); }
+    /// Told after every commit that wrote something (the automatic backups follow it).
+    void SetCommittedListener(std::function<void()> l) { committed_ = std::move(l); }
 
     /// For purchases that take themselves back when they cannot be saved.
     const Staged& StagedFiles() const { return staged_; }
@@ -95,6 +97,7 @@ private:
     // before the next transaction, which is the one that drops the generation's record.
     bool folderSyncOwed_ = false;
     FailureNotice notice_;
+    std::function<void()> committed_;
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::milliseconds retryDelay_{0};
 };

@@ -43,6 +43,9 @@ void subsystems::InstallCoinsSeams() {
     };
     GameManager::seams.moveOldSave = &subsystems::MoveOldSave;
     GameManager::seams.deleteCoinFile = [] { SavingCoinsData::DeleteObject(); };
+    GameManager::seams.rebuildCatalogue = [] {
+        if (CoinsManager* catalogue = CoinsManager::OnController()) catalogue->InitializeCoins();
+    };
     GameManager::seams.coinExplosion = &CoinExplosion;
     GameManager::seams.spawnWingCoin = &SpawnWingCoin;
     GameManager::seams.instantCash = [] { return CoinsManager::CreateOfflineCash(); };

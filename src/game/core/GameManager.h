@@ -45,6 +45,7 @@ struct GameManagerSeams {
     void (*buildCatalogue)(GameManager& gm) = nullptr;  // from the coin file or the definitions
     bool (*moveOldSave)(GameManager& gm) = nullptr;     // true once the coin file holds it
     void (*deleteCoinFile)() = nullptr;
+    void (*rebuildCatalogue)() = nullptr;  // on the newest controller (after an import)
     void (*coinExplosion)(GameManager& gm, int32_t ammount) = nullptr;
     void (*spawnWingCoin)(GameManager& gm) = nullptr;
     BigInteger (*instantCash)() = nullptr;  // the instant-cash award's amount

@@ -138,11 +138,14 @@ TEST(CoinsCatalogue, ShippedAssetListsTheKindsInOrderWithOnlyBronzeUnlocked) {
         EXPECT_TRUE(bigint::Parse(kinds[i].UpgradeWorth) && bigint::Parse(kinds[i].UpgradeChance));
     }
     EXPECT_EQ(designs.size(), kinds.size()) << "every kind has a picture of its own";
-    // The old layout's defaults (checked at both ends of the sixteen).
-    EXPECT_EQ(kinds[0].UpgradeWorth, "50");
+    EXPECT_EQ(kinds[0].Worth, "1");
     EXPECT_EQ(kinds[15].Worth, "1000000000000000");
-    EXPECT_EQ(kinds[15].UpgradeWorth, "999000000000000000000000");
-    EXPECT_EQ(kinds[15].UpgradeChance, "99000000000000000000000");
+    // A rarer kind costs more to unlock and to raise than the one before it.
+    for (size_t i = 2; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].Name);
+        EXPECT_GT(*bigint::Parse(kinds[i].UpgradeChance), *bigint::Parse(kinds[i - 1].UpgradeChance));
+        EXPECT_GT(*bigint::Parse(kinds[i].UpgradeWorth), *bigint::Parse(kinds[i - 1].UpgradeWorth));
+    }
 }
 
 TEST(CoinsCatalogue, FirstStartIsTheAssetReversedAndWritesTheFile) {

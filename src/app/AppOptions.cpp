@@ -20,6 +20,7 @@ const char* UsageText() {
            "  --ad-seconds S        length of the stand-in ad video (default 5)\n"
            "  --size WxH            window size (default 450x800)\n"
            "  --headless            run without a window and print the game state as JSON\n"
+           "  sim ...               the economy simulator (tapvault sim --help)\n"
            "  --script FILE|-       input script (one command per line), headless or in the window;\n"
            "                        the run prints the state as JSON and ends after it\n"
            "    --seed N            fix the random source\n"

@@ -34,7 +34,7 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
                    [ds] { ds->SetDeviceMenu(true); }, {.caption = "Options", .fontSize = 52});
 
     GameObject* window = nullptr;
-    GameObject* menu = ui::Dialog(w, settingsMenu, "DeviceMenu", {900, 1500}, t.panel, &window);
+    GameObject* menu = ui::Dialog(w, settingsMenu, "DeviceMenu", {900, 1650}, t.panel, &window);
     ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Options", {.fontSize = 88, .color = t.accent});
     ui::MakeButton(w, window, "SetDeviceMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [ds] { ds->SetDeviceMenu(false); });
@@ -67,8 +67,13 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
         Ref<Label>(ui::Text(w, window, "SaveFolder", ui::At(450, 950, 820, 70), "", {.fontSize = 34, .color = t.text}));
     ui::MakeButton(w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg",
                    [ds] { ds->OpenSaveFolder(); }, {.caption = "Open folder", .fontSize = 48});
+    ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers",
+             {.fontSize = 56, .color = t.text, .align = TextAlign::Left});
+    Button* notation = ui::MakeButton(w, window, "ToggleNotation", ui::At(680, 1240, 300, 120), "ui/btn_grey.svg",
+                                      [ds] { ds->ToggleNotation(); }, {.caption = "1.23M", .fontSize = 48});
+    ds->NotationText = Ref<Label>(ui::Caption(notation));
     if (w.platform().desktopWindow)
-        ui::MakeButton(w, window, "QuitGame", ui::At(450, 1320, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
+        ui::MakeButton(w, window, "QuitGame", ui::At(450, 1460, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
                        {.caption = "Quit game"});
 
     menu->SetActive(false);

@@ -4,6 +4,7 @@
 #include "engine/UI.h"
 #include "game/core/MusicManager.h"
 #include "game/core/Names.h"
+#include "game/core/NumberFormat.h"
 #include "game/shop/BackGroundManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/Log.h"

@@ -1,6 +1,7 @@
 // The controller's state table: every class-level field of GameManager, in the order the
 // store is read and written.
 #include "game/core/GameManager.h"
+#include "game/core/NumberFormat.h"
 #include "game/core/StateTable.h"
 
 namespace {
@@ -65,7 +66,11 @@ StateTable ControllerTable() {
                 {"UpgradeMiniGameFour", &G::UpgradeMiniGameFour, "950000000000"},
                 {"UpgradeMiniGameFive", &G::UpgradeMiniGameFive, "75000000000000"},
             },
-        .resetOthers = [] { G::ResetLoadFlags(); },
+        .resetOthers =
+            [] {
+                G::ResetLoadFlags();
+                SetNotation(Notation::Suffixes);  // the amounts' notation (this machine's choice)
+            },
     };
 }
 }  // namespace

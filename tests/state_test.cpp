@@ -10,6 +10,7 @@
 #include "app/StateJson.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/NumberFormat.h"
 #include "game/core/StateTable.h"
 #include "game/idle/IdleSceneManager.h"
 #include "game/idle/ScrollViewHandler.h"
@@ -31,6 +32,7 @@ TEST(StateTable, TheTestResetReachesEverySubsystemsFields) {
     IdleSceneManager::UpgradeMiniGamePrice = 77;
     ScrollViewHandler::scrollHeight = 0.5f;
     ScrollViewHandler::didUpgrade = true;
+    SetNotation(Notation::Scientific);
 
     ResetGameClassState();
 
@@ -44,6 +46,7 @@ TEST(StateTable, TheTestResetReachesEverySubsystemsFields) {
     EXPECT_EQ(IdleSceneManager::UpgradeMiniGamePrice, 0);
     EXPECT_FLOAT_EQ(ScrollViewHandler::scrollHeight, 0);
     EXPECT_FALSE(ScrollViewHandler::didUpgrade);
+    EXPECT_EQ(CurrentNotation(), Notation::Suffixes);
 }
 
 TEST(StateTable, AnEmptyStoreGivesTheFirstRunValues) {

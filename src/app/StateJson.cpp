@@ -19,14 +19,10 @@ using nlohmann::json;
 
 namespace {
 std::string T(const BigInteger& v) { return bigint::ToText(v); }
-}  // namespace
 
-json GameStateJson(World& w) {
+// The state's parts, each filled into `j`.
+void ControllerJson(json& j) {
     using G = GameManager;
-    json j;
-    j["scene"] = w.ActiveSceneName();
-    // Every class-level field of the state record, from the state tables.
-    GameState::WriteJson(j);
     if (G* gm = G::Controller()) {
         j["AdShown"] = gm->AdShown;
         j["ratingShown"] = gm->RatingUI && gm->RatingUI->ActiveInHierarchy();
@@ -34,6 +30,9 @@ json GameStateJson(World& w) {
         j["boosterMenuShown"] = gm->BoosterMenu && gm->BoosterMenu->ActiveSelf();
         j["creditsShown"] = gm->CreditsMenu && gm->CreditsMenu->ActiveSelf();
     }
+}
+
+void CoinsJson(json& j) {
     if (CoinsManager::AllCoins) {
         json coins = json::array();
         for (auto& c : *CoinsManager::AllCoins) {
@@ -54,6 +53,9 @@ json GameStateJson(World& w) {
         }
         j["AllCoins"] = coins;
     }
+}
+
+void OfflineJson(World& w, json& j) {
     // ---- offline menu and reminders ----
     {
         OfflineManager* om = OfflineManager::Instance();
@@ -64,21 +66,18 @@ json GameStateJson(World& w) {
                 pending.push_back({{"title", e.notification.Title}, {"fire", e.notification.FireTime.ToIso8601()}});
         j["notifications"] = pending;
     }
-    // ---- what a scripted run put on the clipboard, and an import waiting for the player ----
-    if (auto* os = dynamic_cast<DesktopOs*>(w.platform().os))
-        if (auto text = os->GetClipboardText()) j["clipboard"] = *text;
-    if (G* gm = G::Controller())
-        if (auto* st = gm->gameObject()->GetComponent<SaveTransfer>()) {
-            j["importOffered"] = st->Offered();
-            if (st->ConfirmText) j["importDetails"] = st->ConfirmText->text;
-        }
+}
+
+void IdleJson(World& w, json& j) {
     // ---- idle mode: the roster and the production timers ----
     if (GameObject* idle = w.FindWithTag(tag::Idle))
         if (auto* im = idle->GetComponent<IdleManager>()) {
             j["MiniGame"] = im->MiniGame;
             j["idle"] = {{"SecondTimer", im->SecondTimer}, {"TimerForQ", im->TimerForQ}};
         }
+}
 
+void ThemeJson(World& w, json& j) {
     // ---- level theme: backdrop shown, camera colour, block and shop-button pictures ----
     {
         json theme = json::object();
@@ -99,7 +98,21 @@ json GameStateJson(World& w) {
             if (auto* sr = button->GetComponent<SpriteRenderer>()) theme["shopButton"] = sr->sprite;
         j["Theme"] = theme;
     }
+}
 
+void TransferJson(World& w, json& j) {
+    using G = GameManager;
+    // ---- what a scripted run put on the clipboard, and an import waiting for the player ----
+    if (auto* os = dynamic_cast<DesktopOs*>(w.platform().os))
+        if (auto text = os->GetClipboardText()) j["clipboard"] = *text;
+    if (G* gm = G::Controller())
+        if (auto* st = gm->gameObject()->GetComponent<SaveTransfer>()) {
+            j["importOffered"] = st->Offered();
+            if (st->ConfirmText) j["importDetails"] = st->ConfirmText->text;
+        }
+}
+
+void LiveJson(World& w, json& j) {
     // ---- coins and the play field: live coins and winged coins ----
     {
         int liveCoins = 0;
@@ -110,5 +123,20 @@ json GameStateJson(World& w) {
             if (!o->DestroyPending()) ++wingCoins;
         j["live"] = {{"coins", liveCoins}, {"wingCoins", wingCoins}};
     }
+}
+}  // namespace
+
+json GameStateJson(World& w) {
+    json j;
+    j["scene"] = w.ActiveSceneName();
+    // Every class-level field of the state record, from the state tables.
+    GameState::WriteJson(j);
+    ControllerJson(j);
+    CoinsJson(j);
+    OfflineJson(w, j);
+    IdleJson(w, j);
+    ThemeJson(w, j);
+    LiveJson(w, j);
+    TransferJson(w, j);
     return j;
 }

@@ -16,13 +16,12 @@ void BuildStatisticsMenu(World& w, MainSceneRefs& r) {
     auto* stats = r.controller->AddComponent<Statistics>();
     stats->SettingsMenu = ds->SettingsMenu;
 
-    ui::MakeButton(
-        w, optionsWindow, "SetStatisticsMenu.true", ui::At(665, 1080, 390, 130), "ui/btn_grey.svg",
-        [stats] { stats->SetStatisticsMenu(true); }, "Statistics", 48);
+    ui::MakeButton(w, optionsWindow, "SetStatisticsMenu.true", ui::At(665, 1080, 390, 130), "ui/btn_grey.svg",
+                   [stats] { stats->SetStatisticsMenu(true); }, {.caption = "Statistics", .fontSize = 48});
 
     GameObject* window = nullptr;
     GameObject* menu = ui::Dialog(w, ds->SettingsMenu.get(), "StatisticsMenu", {900, 1650}, t.panel, &window);
-    ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Statistics", 88, t.accent);
+    ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Statistics", {.fontSize = 88, .color = t.accent});
     ui::MakeButton(w, window, "SetStatisticsMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [stats] { stats->SetStatisticsMenu(false); });
 
@@ -31,18 +30,20 @@ void BuildStatisticsMenu(World& w, MainSceneRefs& r) {
                               "Best coins per second", "Prestiges"};
     float y = 250;
     for (const char* caption : captions) {
-        ui::Text(w, window, "Caption", ui::At(270, y, 460, 70), caption, 44, t.text, TextAlign::Left);
-        stats->ValueTexts.emplace_back(
-            ui::Text(w, window, "Value", ui::At(660, y, 340, 70), "", 44, t.accent, TextAlign::Right));
+        ui::Text(w, window, "Caption", ui::At(270, y, 460, 70), caption,
+                 {.fontSize = 44, .color = t.text, .align = TextAlign::Left});
+        stats->ValueTexts.emplace_back(ui::Text(w, window, "Value", ui::At(660, y, 340, 70), "",
+                                                {.fontSize = 44, .color = t.accent, .align = TextAlign::Right}));
         y += 80;
     }
-    ui::Text(w, window, "KindsTitle", ui::At(450, 800, 800, 90), "Coins credited of each kind", 48, t.text);
+    ui::Text(w, window, "KindsTitle", ui::At(450, 800, 800, 90), "Coins credited of each kind",
+             {.fontSize = 48, .color = t.text});
     // Every kind of the three levels fits: two columns of thirteen lines.
     constexpr int kLines = 13;
     for (int i = 0; i < 2 * kLines; ++i) {
         const float x = i < kLines ? 245 : 655, line = float(i % kLines);
-        stats->KindTexts.emplace_back(
-            ui::Text(w, window, "Kind", ui::At(x, 880 + 52 * line, 390, 52), "", 34, t.text, TextAlign::Left));
+        stats->KindTexts.emplace_back(ui::Text(w, window, "Kind", ui::At(x, 880 + 52 * line, 390, 52), "",
+                                               {.fontSize = 34, .color = t.text, .align = TextAlign::Left}));
     }
 
     menu->SetActive(false);

@@ -155,7 +155,6 @@ void Statistics::Update(float dt) {
     if (!Counting()) return;
     Played(dt);
     sinceFlush_ += dt;
-    sinceCommit_ += dt;
     GameObject* menu = StatisticsMenu.get();
     const bool open = menu && menu->ActiveSelf();
     if (open) {
@@ -167,8 +166,9 @@ void Statistics::Update(float dt) {
         Flush(Store());
         if (open) ShowStatistics();
     }
-    if (sinceCommit_ >= kCommitEvery) {
-        sinceCommit_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCommit_ >= kCommitEvery) {
+        lastCommit_ = now;
         if (Store().Dirty()) Store().Commit();
     }
 }
@@ -176,7 +176,7 @@ void Statistics::Update(float dt) {
 void Statistics::SaveNow() {
     Flush(Store());
     if (Store().Dirty()) Store().Commit();
-    sinceCommit_ = 0;
+    lastCommit_ = std::chrono::steady_clock::now();
 }
 
 void Statistics::OnApplicationPause(bool paused) {

@@ -6,8 +6,9 @@
 //
 // The game records into memory through the static calls below (a tap, a credited coin);
 // the Statistics component on the controller adds what was recorded to the store once a
-// second and commits the store every few seconds, when the app goes to the background
-// and when it ends. It also runs the statistics screen opened from the Options menu.
+// second of play and commits the store every few seconds of wall-clock time, when the
+// app goes to the background and when it ends. It also runs the statistics screen opened from the Options menu.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,8 +32,9 @@ public:
     static constexpr const char* kBestPerSecondKey = "bestCoinsPerSecond";
     static constexpr const char* kPrestigesKey = "prestiges";
     static constexpr const char* kKindPrefix = "credited.";  // + kind name: coins of that kind credited
-    /// How often (seconds of play) the recorded figures are written to disk.
-    static constexpr float kCommitEvery = 5;
+    /// How often (seconds of wall-clock time, so a simulated run that plays faster than
+    /// real time does not write faster) the recorded figures are written to disk.
+    static constexpr std::chrono::seconds kCommitEvery{5};
 
     // ---- recording (any subsystem; kept in memory until the next flush) ----
     /// Coins added to the balance by anything but a refund (offline pay, Instant Cash).
@@ -91,5 +93,5 @@ public:
 private:
     bool Counting();  // only the live controller's component counts time
     float sinceFlush_ = 0;
-    float sinceCommit_ = 0;
+    std::chrono::steady_clock::time_point lastCommit_ = std::chrono::steady_clock::now();
 };

@@ -6,7 +6,13 @@
 #include <cstdlib>
 
 #include "platform/Ads.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebHttpClient.h"
+using GameHttpClient = WebHttpClient;  // the browser's fetch
+#else
 #include "platform/CurlHttpClient.h"
+using GameHttpClient = CurlHttpClient;
+#endif
 #include "platform/DesktopAds.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/DesktopOs.h"
@@ -47,7 +53,7 @@ void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device) {
 
 PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir) {
     PlatformServices s;
-    s.http = std::make_unique<CurlHttpClient>();
+    s.http = std::make_unique<GameHttpClient>();
     if (o.Scripted())
         s.ads = std::make_unique<ScriptedAds>();
     else

@@ -73,6 +73,16 @@ public:
     bool Failing() const { return notice_.Failing(); }
     /// Told when committing starts to fail (true) and when it works again (false).
     void SetFailureListener(std::function<void(bool failing)> l) { notice_.SetListener(std::move(l)); }
+    /// Where the folder is copied elsewhere after each commit (the browser's storage): no
+    /// commit starts while `hold` answers true, since the copy must see one state; what is
+    /// pending waits for the next frame's try, which is no failure. `committed` is told
+    /// after each commit that changed the folder.
+    void SetCommitGate(std::function<bool()> hold, std::function<void()> committed) {
+        hold_ = std::move(hold);
+        committed_ = std::move(committed);
+    }
+    /// True while the gate holds commits back.
+    bool Held() const { return hold_ && hold_(); }
 
     /// For purchases that take themselves back when they cannot be saved.
     const Staged& StagedFiles() const { return staged_; }
@@ -95,6 +105,8 @@ private:
     // before the next transaction, which is the one that drops the generation's record.
     bool folderSyncOwed_ = false;
     FailureNotice notice_;
+    std::function<bool()> hold_;
+    std::function<void()> committed_;
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::milliseconds retryDelay_{0};
 };

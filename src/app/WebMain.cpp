@@ -32,6 +32,7 @@ void tapvault_storage_open(const char* path);
 void tapvault_storage_save();
 void tapvault_page_started();
 void tapvault_page_failed(const char* why);
+void tapvault_page_first_frame();
 }
 
 namespace {
@@ -48,8 +49,12 @@ struct WebGame {
     FolderSync sync{[] { tapvault_storage_save(); }};
     DrawList list;
     double lastMs = 0;
-    double lastFrameCostMs = 0;
+    // What the browser's frame callbacks cost, since the last reading.
+    int frames = 0;
+    double frameCostMs = 0, frameCostMaxMs = 0;
+    bool firstFrameTold = false;
     bool away = false;
+    bool closing = false;  // the last frame commits whatever a copy in flight
     bool closed = false;
 };
 
@@ -73,7 +78,14 @@ void BrowserFrame() {
     const double dt = g.lastMs > 0 ? std::clamp((now - g.lastMs) / 1000.0, 0.0, kLongestStep) : 1.0 / 60;
     g.lastMs = now;
     RunFrame(dt);
-    g.lastFrameCostMs = emscripten_get_now() - now;
+    const double cost = emscripten_get_now() - now;
+    if (!g.firstFrameTold) {
+        g.firstFrameTold = true;
+        tapvault_page_first_frame();
+    }
+    ++g.frames;
+    g.frameCostMs += cost;
+    g.frameCostMaxMs = std::max(g.frameCostMaxMs, cost);
 }
 
 // What the page shows in place of the game when it cannot start.
@@ -92,13 +104,14 @@ void StartGame() {
     SdlOptions so;
     so.assetsDir = o.assetsDir;
     if (Status window = g.backend.Init(so); !window) return Fail("cannot open the canvas: " + window.error().message);
+    g.backend.Drawer()->SetThemeAround(true);  // the page fills the screen in the scene's colour
     if (Status started = g.host.Init(o, &g.backend.Audio()); !started) return Fail(started.error().message);
     World& world = g.host.world();
     world.platform().desktopWindow = false;   // no quit button: the browser closes pages
     world.platform().displayRefreshRate = 0;  // the browser paces the frames
     g.host.SetUrlOpener([&g](const std::string& url) { g.backend.OpenURL(url); });
     if (SaveCommit* saves = world.platform().saves)
-        saves->SetCommitGate([&g] { return g.sync.Busy(); }, [&g] { g.sync.Request(); });
+        saves->SetCommitGate([&g] { return g.sync.Busy() && !g.closing; }, [&g] { g.sync.Request(); });
     g.host.Start();
     // The first save of a new player (or the recovery of an unfinished commit) is copied.
     g.sync.Request();
@@ -139,10 +152,13 @@ EMSCRIPTEN_KEEPALIVE void tapvault_visibility(int hidden) {
     }
 }
 
-// The page is being closed or reloaded: the last frame, a final commit and a copy.
+// The page is being closed or reloaded: the last frame, a final commit and a copy whose
+// writes are all handed to IndexedDB before this returns (the page gets no later turn).
+// A copy still in flight does not hold the commit back: IndexedDB runs the two in order.
 EMSCRIPTEN_KEEPALIVE void tapvault_close() {
     if (!game || game->closed) return;
     WebGame& g = *game;
+    g.closing = true;
     if (!g.away) {
         g.away = true;
         SDL_Event e{};
@@ -155,7 +171,7 @@ EMSCRIPTEN_KEEPALIVE void tapvault_close() {
     if (SaveCommit* saves = g.host.world().platform().saves; saves && saves->Pending()) (void)saves->Commit();
     g.host.world().platform().settings->Commit();
     if (SettingsStore* device = g.host.device()) device->Commit();
-    g.sync.Request();
+    tapvault_storage_save();
 }
 
 // For the page's own checks and the tests: the game state as JSON, where an object is
@@ -187,7 +203,20 @@ EMSCRIPTEN_KEEPALIVE int tapvault_saved() {
     return !game->sync.Busy() && !game->sync.Owed() && game->sync.LastError().empty() && !(saves && saves->Pending());
 }
 
-EMSCRIPTEN_KEEPALIVE double tapvault_frame_ms() { return game ? game->lastFrameCostMs : 0; }
+// "frames,mean ms,longest ms" of the frame callbacks since the last call.
+EMSCRIPTEN_KEEPALIVE const char* tapvault_frame_costs() {
+    static std::string text;
+    if (!game) return "";
+    WebGame& g = *game;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%d,%.3f,%.3f", g.frames, g.frames ? g.frameCostMs / g.frames : 0.0,
+                  g.frameCostMaxMs);
+    g.frames = 0;
+    g.frameCostMs = 0;
+    g.frameCostMaxMs = 0;
+    text = buf;
+    return text.c_str();
+}
 
 }  // extern "C"
 

@@ -3,11 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/TestWorld.h"
-#include "coins/CoinBehaviour.h"
-#include "coins/CoinsManager.h"
-#include "coins/SavingCoinsData.h"
-#include "core/GameManager.h"
-#include "platform/Physics.h"
+#include "engine/Physics.h"
+#include "game/coins/CoinBehaviour.h"
+#include "game/coins/CoinsManager.h"
+#include "game/coins/SavingCoinsData.h"
+#include "game/core/GameManager.h"
 
 // The main scene with `count` coins of the burst template hovering where they were
 // released: gravity is off so the number in flight stays the same for every frame

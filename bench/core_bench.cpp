@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/TestWorld.h"
-#include "core/GameManager.h"
+#include "game/core/GameManager.h"
 
 static void BM_MakeCommaStellen(benchmark::State& st) {
     std::string text(size_t(st.range(0)), '7');

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/TestWorld.h"
-#include "coins/CoinBehaviour.h"
-#include "core/GameManager.h"
-#include "idle/IdleManager.h"
+#include "game/coins/CoinBehaviour.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
 
 namespace {
 

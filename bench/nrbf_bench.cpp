@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "coins/CoinFileFormat.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/nrbf/NrbfReader.h"
+#include "services/AtomicFile.h"
+#include "services/nrbf/CoinFileFormat.h"
+#include "services/nrbf/NrbfReader.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 namespace {
 

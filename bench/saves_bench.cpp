@@ -7,12 +7,12 @@
 #include <sqlite3.h>
 
 #include "../tests/TestWorld.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "idle/SavingMiniGames.h"
-#include "platform/AtomicFile.h"
-#include "platform/SaveCommit.h"
-#include "shop/PrestigeManager.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/idle/SavingMiniGames.h"
+#include "game/shop/PrestigeManager.h"
+#include "services/AtomicFile.h"
+#include "services/SaveCommit.h"
 
 namespace {
 void ToShop(TestWorld& tw) {

@@ -2,14 +2,15 @@
 # save formats (coins, idle roster). Pure C++20, no game or SDL dependencies.
 
 add_library(tapvault_nrbf STATIC
-  ${PROJECT_SOURCE_DIR}/src/platform/nrbf/NrbfReader.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/nrbf/NrbfWriter.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/nrbf/Utf8.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/AtomicFile.cpp
-  ${PROJECT_SOURCE_DIR}/src/coins/CoinFileFormat.cpp
-  ${PROJECT_SOURCE_DIR}/src/idle/RosterFileFormat.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/nrbf/NrbfReader.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/nrbf/NrbfWriter.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/nrbf/Utf8.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/AtomicFile.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/nrbf/CoinFileFormat.cpp
+  ${PROJECT_SOURCE_DIR}/src/services/nrbf/RosterFileFormat.cpp
 )
-target_include_directories(tapvault_nrbf PUBLIC ${PROJECT_SOURCE_DIR}/src)
+# Part of the services layer: it sees only the services root.
+tapvault_layer(tapvault_nrbf services)
 target_compile_features(tapvault_nrbf PUBLIC cxx_std_20)
 target_link_libraries(tapvault_nrbf PRIVATE tapvault_warnings)
 
@@ -17,6 +18,8 @@ if(TAPVAULT_BUILD_TESTS)
   add_executable(nrbf_test ${PROJECT_SOURCE_DIR}/tests/nrbf_test.cpp)
   target_link_libraries(nrbf_test PRIVATE tapvault_nrbf tapvault_warnings
     GTest::gtest GTest::gtest_main nlohmann_json::nlohmann_json)
+  # The test also checks the coin records' JSON mapping, a header of the game.
+  target_include_directories(nrbf_test PRIVATE ${TAPVAULT_LAYER_ROOTS}/game)
   gtest_discover_tests(nrbf_test)
 endif()
 

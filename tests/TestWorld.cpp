@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <random>
 
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "platform/Log.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
 #include "scenes/Scenes.h"
+#include "services/Log.h"
 
 namespace fs = std::filesystem;
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/AudioDevice.h"
-#include "platform/Clock.h"
-#include "platform/Http.h"
-#include "platform/Platform.h"
-#include "platform/Random.h"
-#include "platform/SettingsStore.h"
-#include "platform/World.h"
+#include "engine/Platform.h"
+#include "engine/World.h"
+#include "services/AudioDevice.h"
+#include "services/Clock.h"
+#include "services/Http.h"
+#include "services/Random.h"
+#include "services/SettingsStore.h"
 
 class TestWorld {
 public:

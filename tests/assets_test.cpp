@@ -14,8 +14,8 @@
 
 #include "TestWorld.h"
 #include "app/GameHost.h"
-#include "platform/sdl/GlyphAtlas.h"
-#include "platform/sdl/SdlAudioDevice.h"
+#include "backends/sdl/GlyphAtlas.h"
+#include "backends/sdl/SdlAudioDevice.h"
 
 namespace fs = std::filesystem;
 

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "TestWorld.h"
-#include "boosters/AdsManager.h"
-#include "boosters/BoosterManager.h"
-#include "coins/CoinBehaviour.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "offline/OfflineManager.h"
-#include "platform/DesktopAds.h"
-#include "platform/DesktopOs.h"
-#include "platform/Log.h"
-#include "platform/ScriptedAds.h"
-#include "platform/UI.h"
+#include "engine/UI.h"
+#include "game/boosters/AdsManager.h"
+#include "game/boosters/BoosterManager.h"
+#include "game/coins/CoinBehaviour.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/offline/OfflineManager.h"
+#include "services/DesktopAds.h"
+#include "services/DesktopOs.h"
+#include "services/Log.h"
+#include "services/ScriptedAds.h"
 
 using G = GameManager;
 using B = BoosterManager;
@@ -371,7 +371,10 @@ TEST(AdsDesktopStandIn, VideoPausesTheAppAndEndsFinishedOrSkipped) {
     TestWorld tw(false);
     auto* probe = tw.world().CreateObject("Probe")->AddComponent<PauseProbe>();
 
+    // The stand-ins only report that they cover the app; their host relays that to the world.
+    auto relay = [&tw](bool covered) { tw.world().SendApplicationPause(covered); };
     DesktopAds normal(DesktopAds::Mode::Normal, 3);
+    normal.SetCoverRelay(relay);
     Listener l;
     normal.AddListener(&l);
     EXPECT_TRUE(normal.IsReady("DoubleCoins"));
@@ -397,6 +400,7 @@ TEST(AdsDesktopStandIn, VideoPausesTheAppAndEndsFinishedOrSkipped) {
     EXPECT_EQ(probe->events.size(), 4u);
 
     DesktopAds failing(DesktopAds::Mode::Fail, 3);
+    failing.SetCoverRelay(relay);
     failing.AddListener(&l);
     failing.Show("InstantCash");
     failing.Tick(0.016f);
@@ -405,6 +409,7 @@ TEST(AdsDesktopStandIn, VideoPausesTheAppAndEndsFinishedOrSkipped) {
     EXPECT_EQ(probe->events.back(), false);
 
     DesktopAds none(DesktopAds::Mode::None, 3);
+    none.SetCoverRelay(relay);
     none.AddListener(&l);
     EXPECT_FALSE(none.IsReady("InstantCash"));
     none.Show("InstantCash");

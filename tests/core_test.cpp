@@ -8,18 +8,18 @@
 #include <sqlite3.h>
 
 #include "TestWorld.h"
-#include "boosters/BoosterManager.h"
-#include "coins/CoinBehaviour.h"
-#include "coins/CoinFileFormat.h"
-#include "coins/CoinTemplates.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "core/NumberFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/Audio.h"
-#include "platform/Log.h"
-#include "platform/UI.h"
-#include "shop/PrestigeManager.h"
+#include "engine/Audio.h"
+#include "engine/UI.h"
+#include "game/boosters/BoosterManager.h"
+#include "game/coins/CoinBehaviour.h"
+#include "game/coins/CoinTemplates.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/NumberFormat.h"
+#include "game/shop/PrestigeManager.h"
+#include "services/AtomicFile.h"
+#include "services/Log.h"
+#include "services/nrbf/CoinFileFormat.h"
 
 using G = GameManager;
 

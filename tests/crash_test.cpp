@@ -20,10 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "TestWorld.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/SaveCommit.h"
-#include "platform/SettingsStore.h"
+#include "services/AtomicFile.h"
+#include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;

@@ -12,7 +12,7 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
-#include "platform/SettingsStore.h"
+#include "services/SettingsStore.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "TestWorld.h"
-#include "platform/Physics.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "engine/Physics.h"
+#include "engine/Tween.h"
+#include "engine/UI.h"
 
 namespace {
 struct Probe : Component {

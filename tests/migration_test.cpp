@@ -11,12 +11,12 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
-#include "coins/CoinsManager.h"
-#include "coins/SavingCoinsData.h"
-#include "core/GameManager.h"
-#include "idle/SavingMiniGames.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
+#include "game/coins/CoinsManager.h"
+#include "game/coins/SavingCoinsData.h"
+#include "game/core/GameManager.h"
+#include "game/idle/SavingMiniGames.h"
+#include "services/Log.h"
+#include "services/SettingsStore.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "coins/CoinFileFormat.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/AtomicFile.h"
-#include "platform/nrbf/NrbfReader.h"
-#include "platform/nrbf/NrbfWriter.h"
+#include "services/AtomicFile.h"
+#include "services/nrbf/CoinFileFormat.h"
+#include "services/nrbf/NrbfReader.h"
+#include "services/nrbf/NrbfWriter.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 #if __has_include(<nlohmann/json.hpp>)
-#include "coins/CoinJson.h"
+#include "game/coins/CoinJson.h"
 #define TAPVAULT_TEST_COIN_JSON 1
 #endif
 

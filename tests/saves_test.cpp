@@ -19,16 +19,16 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
-#include "coins/CoinsManager.h"
-#include "coins/SavingCoinsData.h"
-#include "core/GameManager.h"
-#include "idle/IdleManager.h"
-#include "idle/SavingMiniGames.h"
-#include "platform/DesktopOs.h"
-#include "platform/FolderLock.h"
-#include "platform/Log.h"
-#include "platform/SaveCommit.h"
-#include "platform/SettingsStore.h"
+#include "game/coins/CoinsManager.h"
+#include "game/coins/SavingCoinsData.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
+#include "game/idle/SavingMiniGames.h"
+#include "services/DesktopOs.h"
+#include "services/FolderLock.h"
+#include "services/Log.h"
+#include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
 
 namespace fs = std::filesystem;
 using G = GameManager;

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "TestWorld.h"
-#include "core/GameManager.h"
-#include "platform/UI.h"
-#include "scenery/CamareDetector.h"
-#include "scenery/CameraColorDetector.h"
-#include "scenery/CloudGenerator.h"
-#include "scenery/Clouds.h"
-#include "scenery/Glowrotor.h"
-#include "shop/BackGroundManager.h"
-#include "shop/PrestigeManager.h"
+#include "engine/UI.h"
+#include "game/core/GameManager.h"
+#include "game/scenery/CamareDetector.h"
+#include "game/scenery/CameraColorDetector.h"
+#include "game/scenery/CloudGenerator.h"
+#include "game/scenery/Clouds.h"
+#include "game/scenery/Glowrotor.h"
+#include "game/shop/BackGroundManager.h"
+#include "game/shop/PrestigeManager.h"
 
 namespace {
 

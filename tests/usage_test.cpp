@@ -25,13 +25,13 @@
 
 #include "TestWorld.h"
 #include "app/PlatformServices.h"
-#include "boosters/AdOverlay.h"
-#include "core/GameManager.h"
-#include "platform/CurlHttpClient.h"
-#include "platform/DesktopOs.h"
-#include "platform/Log.h"
-#include "platform/UI.h"
-#include "platform/UsageServer.h"
+#include "engine/UI.h"
+#include "game/boosters/AdOverlay.h"
+#include "game/core/GameManager.h"
+#include "services/CurlHttpClient.h"
+#include "services/DesktopOs.h"
+#include "services/Log.h"
+#include "services/UsageServer.h"
 
 using G = GameManager;
 namespace fs = std::filesystem;

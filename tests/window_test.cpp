@@ -23,8 +23,8 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
-#include "platform/Result.h"
-#include "platform/SettingsStore.h"
+#include "services/Result.h"
+#include "services/SettingsStore.h"
 
 namespace fs = std::filesystem;
 

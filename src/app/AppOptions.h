@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Result.h"
+#include "services/Result.h"
 
 struct AppOptions {
     bool headless = false;

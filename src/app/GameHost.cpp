@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "app/PlatformServices.h"
-#include "platform/Ads.h"
-#include "platform/Log.h"
-#include "platform/Notifications.h"
-#include "platform/OsServices.h"
-#include "platform/SaveCommit.h"
-#include "platform/XdgDirs.h"
 #include "scenes/Scenes.h"
+#include "services/Ads.h"
+#include "services/Log.h"
+#include "services/Notifications.h"
+#include "services/OsServices.h"
+#include "services/SaveCommit.h"
+#include "services/XdgDirs.h"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +118,7 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     p.audio = audio;
     p.dataDir = dataDir_;
     p.assetsDir = assetsDir_;
-    PlatformServices services = CreatePlatformServices(o, dataDir_);
+    PlatformServices services = CreatePlatformServices(o, dataDir_, p.clock);
     http_ = std::move(services.http);
     ads_ = std::move(services.ads);
     notifications_ = std::move(services.notifications);

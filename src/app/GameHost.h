@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "platform/AudioDevice.h"
-#include "platform/Clock.h"
-#include "platform/FolderLock.h"
-#include "platform/Http.h"
-#include "platform/Random.h"
-#include "platform/Result.h"
-#include "platform/SettingsStore.h"
-#include "platform/World.h"
+#include "engine/World.h"
+#include "services/AudioDevice.h"
+#include "services/Clock.h"
+#include "services/FolderLock.h"
+#include "services/Http.h"
+#include "services/Random.h"
+#include "services/Result.h"
+#include "services/SettingsStore.h"
 
 class IAdsService;
 class INotificationsService;

@@ -5,23 +5,23 @@
 
 #include <cstdlib>
 
-#include "platform/Ads.h"
+#include "services/Ads.h"
 #ifdef __EMSCRIPTEN__
-#include "platform/web/WebHttpClient.h"
+#include "backends/web/WebHttpClient.h"
 using GameHttpClient = WebHttpClient;  // the browser's fetch
 #else
-#include "platform/CurlHttpClient.h"
+#include "services/CurlHttpClient.h"
 using GameHttpClient = CurlHttpClient;
 #endif
-#include "platform/DesktopAds.h"
-#include "platform/DesktopNotifications.h"
-#include "platform/DesktopOs.h"
-#include "platform/Log.h"
-#include "platform/Notifications.h"
-#include "platform/OsServices.h"
-#include "platform/ScriptedAds.h"
-#include "platform/SettingsStore.h"
-#include "platform/UsageServer.h"
+#include "services/DesktopAds.h"
+#include "services/DesktopNotifications.h"
+#include "services/DesktopOs.h"
+#include "services/Log.h"
+#include "services/Notifications.h"
+#include "services/OsServices.h"
+#include "services/ScriptedAds.h"
+#include "services/SettingsStore.h"
+#include "services/UsageServer.h"
 
 void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device) {
     std::string address = TAPVAULT_USAGE_SERVER;
@@ -51,14 +51,15 @@ void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device) {
     Log::Info("Usage reports are off (" + why + "); nothing is sent");
 }
 
-PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir) {
+PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir, IClock* clock) {
     PlatformServices s;
     s.http = std::make_unique<GameHttpClient>();
     if (o.Scripted())
         s.ads = std::make_unique<ScriptedAds>();
     else
         s.ads = std::make_unique<DesktopAds>(DesktopAds::ModeFromText(o.adsMode), o.adSeconds);
-    s.notifications = std::make_unique<DesktopNotifications>(dataDir);
+    // Due times are read on the game's clock (a scripted run's clock moves with game time).
+    s.notifications = std::make_unique<DesktopNotifications>(dataDir, [clock] { return clock->Now(); });
     s.os = std::make_unique<DesktopOs>();
     return s;
 }

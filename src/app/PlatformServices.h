@@ -6,9 +6,10 @@
 #include <string>
 
 #include "app/AppOptions.h"
-#include "platform/Http.h"
+#include "services/Http.h"
 
 class IAdsService;
+class IClock;
 class INotificationsService;
 class IOsServices;
 class SettingsStore;
@@ -23,6 +24,6 @@ struct PlatformServices {
 /// Sets the usage-server address and whether reports are sent, from the flags, the
 /// environment, the build and the player's choice in `device`; logs one line when off.
 void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device);
-PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir);
+PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir, IClock* clock);
 /// Routes "open this address" to the window system (the desktop build).
 void SetPlatformUrlOpener(IOsServices* os, std::function<void(const std::string&)> opener);

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/StateJson.h"
-#include "platform/Ads.h"
+#include "services/Ads.h"
 
 ScriptDriver::ScriptDriver(GameHost& host, float dt, Screenshot shot) : host_(host), dt_(dt), shot_(std::move(shot)) {}
 

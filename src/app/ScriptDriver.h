@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/GameHost.h"
-#include "platform/Render.h"
-#include "platform/Result.h"
+#include "engine/Render.h"
+#include "services/Result.h"
 
 class ScriptDriver {
 public:

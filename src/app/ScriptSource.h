@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "platform/Result.h"
+#include "services/Result.h"
 
 inline constexpr size_t kMaxScriptBytes = 8u * 1024u * 1024u;
 inline constexpr size_t kMaxScriptLineBytes = 4096;

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "boosters/BoosterManager.h"
-#include "coins/CoinBehaviour.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "idle/IdleManager.h"
-#include "offline/OfflineManager.h"
-#include "platform/DesktopNotifications.h"
-#include "platform/UI.h"
-#include "shop/PrestigeManager.h"
+#include "engine/UI.h"
+#include "game/boosters/BoosterManager.h"
+#include "game/coins/CoinBehaviour.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
+#include "game/offline/OfflineManager.h"
+#include "game/shop/PrestigeManager.h"
+#include "services/DesktopNotifications.h"
 
 using nlohmann::json;
 

@@ -4,6 +4,6 @@
 // the level, the catalogue, the roster, the active scene and what is on screen.
 #include <nlohmann/json.hpp>
 
-#include "platform/World.h"
+#include "engine/World.h"
 
 nlohmann::json GameStateJson(World& w);

@@ -19,12 +19,12 @@
 #include "app/GameHost.h"
 #include "app/ScriptDriver.h"
 #include "app/StateJson.h"
-#include "platform/Log.h"
-#include "platform/SaveCommit.h"
-#include "platform/SettingsStore.h"
-#include "platform/World.h"
-#include "platform/sdl/SdlBackend.h"
-#include "platform/web/FolderSync.h"
+#include "backends/sdl/SdlBackend.h"
+#include "backends/web/FolderSync.h"
+#include "engine/World.h"
+#include "services/Log.h"
+#include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
 
 extern "C" {
 // web/library.js

@@ -15,11 +15,11 @@
 #include <sstream>
 
 #include "app/GameHost.h"
-#include "platform/Log.h"
-#include "platform/SettingsStore.h"
-#include "platform/XdgDirs.h"
-#include "platform/sdl/FramePacer.h"
-#include "platform/sdl/SdlBackend.h"
+#include "backends/sdl/FramePacer.h"
+#include "backends/sdl/SdlBackend.h"
+#include "services/Log.h"
+#include "services/SettingsStore.h"
+#include "services/XdgDirs.h"
 
 namespace {
 

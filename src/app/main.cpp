@@ -12,8 +12,8 @@
 #include "app/HeadlessDriver.h"
 #include "app/ScriptSource.h"
 #include "app/WindowedGame.h"
-#include "platform/Log.h"
-#include "platform/Regional.h"
+#include "services/Log.h"
+#include "services/Regional.h"
 
 namespace {
 // A headless run without --data-dir plays in a fresh folder of its own, never on the

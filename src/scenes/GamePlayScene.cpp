@@ -1,16 +1,16 @@
 // The main scene "GamePlay": the controller, the music, the balance, the four menu
 // buttons and the settings, credits and booster menus. The play field, themes,
 // boosters, offline menu, rating prompt and scenery are added by their parts.
-#include "boosters/BoosterManager.h"
-#include "coins/CoinsManager.h"
-#include "core/GameManager.h"
-#include "core/MusicManager.h"
-#include "platform/Audio.h"
+#include "engine/Audio.h"
+#include "game/boosters/BoosterManager.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/MusicManager.h"
+#include "game/shop/BackGroundManager.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Scenes.h"
 #include "scenes/Theme.h"
 #include "scenes/UiKit.h"
-#include "shop/BackGroundManager.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // The pieces each subsystem adds to the scenes. The main scene builder creates the
 // skeleton (camera, controller, canvas, menus) and hands it to every part in turn;
 // each part lives beside the other scene data of its subsystem.
-#include "platform/GameObject.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "engine/UI.h"
+#include "engine/World.h"
 
 class GameManager;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scene table: five scenes by build index, each built in code by one function.
-#include "platform/World.h"
+#include "engine/World.h"
 
 /// Registers 0 "GamePlay", 1 "Shop", 2 "Idle", 3 "IdleShop" and 4 "TubeShop".
 void RegisterScenes(World& w);

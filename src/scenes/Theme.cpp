@@ -1,6 +1,6 @@
 #include "scenes/Theme.h"
 
-#include "shop/PrestigeManager.h"
+#include "game/shop/PrestigeManager.h"
 
 const ThemeColors& ThemeFor(int level) {
     static const ThemeColors themes[3] = {

@@ -1,7 +1,7 @@
 #pragma once
 // UI colours of the three level themes (plains, cave, desert), so every scene can pick
 // up the level's look.
-#include "platform/Math.h"
+#include "engine/Math.h"
 
 struct ThemeColors {
     Color camera;     // camera background

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/UI.h"
-#include "platform/World.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/UI.h"
+#include "engine/World.h"
 
 namespace ui {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "coins/CoinFileFormat.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/nrbf/NrbfWriter.h"
+#include "services/nrbf/CoinFileFormat.h"
+#include "services/nrbf/NrbfWriter.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 namespace {
 

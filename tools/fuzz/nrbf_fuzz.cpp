@@ -6,9 +6,9 @@
 #include <span>
 #include <unordered_set>
 
-#include "coins/CoinFileFormat.h"
-#include "idle/RosterFileFormat.h"
-#include "platform/nrbf/NrbfReader.h"
+#include "services/nrbf/CoinFileFormat.h"
+#include "services/nrbf/NrbfReader.h"
+#include "services/nrbf/RosterFileFormat.h"
 
 namespace {
 

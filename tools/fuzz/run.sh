@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-nrbf/fuzz}
 mkdir -p "$out/found"
 
-sources=("$root"/src/platform/nrbf/*.cpp "$root/src/coins/CoinFileFormat.cpp"
-         "$root/src/idle/RosterFileFormat.cpp")
+sources=("$root"/src/services/nrbf/*.cpp)
 common=(-std=c++20 -g -I"$root/src" -Wall -Wextra -Werror)
 
 if [ "${1:-}" = "--make-corpus" ]; then

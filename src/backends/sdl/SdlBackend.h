@@ -1,0 +1,106 @@
+#pragma once
+// The desktop (and phone) face of the game on SDL2: a resizable window with the 9:16
+// play area letterboxed in it, input turned into the world's canvas-space events,
+// drawing of each frame's DrawList, PNG screenshots (also headless, on SDL's dummy
+// video driver) and sound through SDL2_mixer. The engine never sees SDL.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "backends/sdl/DrawListRenderer.h"
+#include "backends/sdl/SdlAudioDevice.h"
+#include "engine/Math.h"
+#include "engine/Render.h"
+#include "services/AudioDevice.h"
+#include "services/Result.h"
+
+class World;
+
+struct SdlOptions {
+    int width = 450, height = 800;
+    // Where the window opens (the last run's place); centred by default.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    bool fullscreen = false;
+    /// Rasterised sprites are kept here across runs (empty: not kept).
+    std::string spriteCacheDir;
+    std::string assetsDir;
+    /// SDL's "dummy" video driver and no sound device: headless screenshots in CI
+    /// without a display.
+    bool offscreen = false;
+    bool audio = true;
+};
+
+class SdlBackend {
+public:
+    SdlBackend();
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    /// Opens the window and renderer. Sound problems never fail it (see Audio()).
+    Status Init(const SdlOptions& options);
+    void Shutdown();
+    bool Initialised() const { return renderer_ != nullptr; }
+
+    /// The display's refresh rate in Hz, 0 when unknown.
+    int DisplayRefreshRate();
+
+    /// Turns pending SDL events into world input. On a quit request it queues a Pause
+    /// (unless already paused) and sets `quit`: run one more frame so the game can save.
+    void PumpEvents(World& world, bool& quit);
+    /// True while the app is in the background or minimised, as last told to the world.
+    bool Paused() const { return paused_; }
+    /// True once a frame has been presented; window events before it are ignored.
+    bool Presented() const { return presented_; }
+
+    // Scripted input through SDL's own event queue, handled by PumpEvents like a player's:
+    // a left mouse button at a canvas position, a window event (a minimise, a restore),
+    // the back key. False when SDL refused the event.
+    bool PushMouseButton(Vec2 canvas, bool down);
+    bool PushWindowEvent(Uint8 event);
+    bool PushBackKey(bool down);
+    /// Window position (points) of a canvas position.
+    Vec2 CanvasToWindow(Vec2 canvas) const;
+
+    void Render(const DrawList& list);
+    /// Draws the list at width x height and writes it as a PNG.
+    bool SaveScreenshot(const DrawList& list, const std::string& pngPath, int width = 540, int height = 960);
+
+    /// Sound through the mixer, or state-only playback when no sound device opened.
+    IAudioDevice& Audio();
+    void OpenURL(const std::string& url);
+    void SetTitle(const std::string& title);
+    /// F11 and Alt+Enter: the window fills the screen, or comes back.
+    void ToggleFullscreen();
+    bool Fullscreen() const;
+    /// The window's place and size when not full screen, to open there next time.
+    SDL_Rect WindowedGeometry() const;
+
+    SDL_Window* Window() const { return window_; }
+    SDL_Renderer* Renderer() const { return renderer_; }
+    /// Null before Init.
+    DrawListRenderer* Drawer() const { return drawer_.get(); }
+
+private:
+    void SetPaused(World& world, bool paused);
+    Vec2 WindowToCanvas(float x, float y) const;
+    void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
+
+    SdlOptions options_;
+    bool sdlUp_ = false;
+    bool ttfUp_ = false, imgUp_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DrawListRenderer> drawer_;
+    std::unique_ptr<SdlAudioDevice> audio_;
+    SilentAudioDevice silentBeforeInit_;
+    bool paused_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
+    bool presented_ = false;
+    // Touch: one finger drives the pointer; a new finger lifts the previous one first,
+    // so quick taps with several fingers each count as a tap.
+    bool fingerActive_ = false;
+    SDL_FingerID finger_ = 0;
+    Vec2 fingerLast_;
+};

@@ -1,0 +1,202 @@
+#include "backends/sdl/SpriteTextureCache.h"
+
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "services/Log.h"
+
+namespace {
+// FNV-1a: stable across builds and machines, so cached files stay valid.
+uint64_t ContentHash(const std::string& data) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : data) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+// A picture without any transparent texel (a background) can be drawn without blending,
+// which saves a software rasteriser a read of every pixel underneath.
+bool FullyOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (s->format->BytesPerPixel != 4) return false;
+    SDL_LockSurface(s);
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] & s->format->Amask) != s->format->Amask) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return opaque;
+}
+}  // namespace
+
+SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir)
+    : renderer_(renderer), artDir_(std::move(artDir)), byteCap_(byteCap), cacheDir_(std::move(cacheDir)) {}
+
+void SpriteTextureCache::BeginFrame(bool limitRasterisations) {
+    madeThisFrame_ = 0;
+    frameStart_ = SDL_GetPerformanceCounter();
+    limitRasterisations_ = limitRasterisations;
+}
+
+bool SpriteTextureCache::OverBudget() const {
+    if (!limitRasterisations_ || madeThisFrame_ == 0) return false;
+    double spent = double(SDL_GetPerformanceCounter() - frameStart_) / double(SDL_GetPerformanceFrequency());
+    return spent > kBudgetSeconds;
+}
+
+std::string SpriteTextureCache::CacheFile(const Picture& pic, int bucket) const {
+    char name[48];
+    std::snprintf(name, sizeof name, "%016llx-%d.png", static_cast<unsigned long long>(pic.hash), bucket);
+    return cacheDir_ + "/" + name;
+}
+
+SpriteTextureCache::~SpriteTextureCache() {
+    for (auto& t : lru_) SDL_DestroyTexture(t.texture);
+}
+
+int SpriteTextureCache::BucketFor(float pixelSize) {
+    if (!(pixelSize > 0)) return kBucketStep;
+    int px = int(std::ceil(std::min(pixelSize, float(kMaxBucket))));
+    int bucket = (px + kBucketStep - 1) / kBucketStep * kBucketStep;
+    return std::clamp(bucket, kBucketStep, kMaxBucket);
+}
+
+SpriteTextureCache::Picture& SpriteTextureCache::Lookup(const std::string& path) {
+    auto it = pictures_.find(path);
+    if (it != pictures_.end()) return it->second;
+    Picture& pic = pictures_[path];
+    std::string file = artDir_ + "/" + path;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        pic.unusable = true;
+        Log::Warning("Missing sprite " + file + ", drawing a placeholder");
+        return pic;
+    }
+    std::ostringstream data;
+    data << in.rdbuf();
+    pic.svg = data.str();
+    pic.hash = ContentHash(pic.svg);
+    if (pic.svg.empty()) {
+        pic.unusable = true;
+        Log::Warning("Empty sprite file " + file + ", drawing a placeholder");
+    }
+    return pic;
+}
+
+const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& path, float pixelSize) {
+    deferred_ = false;
+    Picture& pic = Lookup(path);
+    if (pic.unusable) return nullptr;
+    int bucket = BucketFor(pixelSize);
+    Lru::iterator best = lru_.end();
+    int bestDistance = 0;
+    for (auto entry : pic.sizes) {
+        if (entry->bucket == bucket) {
+            lru_.splice(lru_.begin(), lru_, entry);
+            return &*entry;
+        }
+        // Prefer a larger stand-in (downscaling looks better than blowing up).
+        int distance = std::abs(entry->bucket - bucket) * (entry->bucket < bucket ? 2 : 1);
+        if (best == lru_.end() || distance < bestDistance) {
+            best = entry;
+            bestDistance = distance;
+        }
+    }
+    if (OverBudget()) {
+        // Another size stands in meanwhile; with none the sprite waits a frame.
+        if (best != lru_.end()) {
+            lru_.splice(lru_.begin(), lru_, best);
+            return &*best;
+        }
+        deferred_ = true;
+        return nullptr;
+    }
+    const std::string& key = pictures_.find(path)->first;
+    const Texture* made = Rasterise(key, pic, bucket);
+    if (made) return made;
+    if (best != lru_.end()) return &*best;
+    return nullptr;
+}
+
+const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::string& key, Picture& pic, int bucket) {
+    ++madeThisFrame_;
+    SDL_Surface* surface = nullptr;
+    const std::string cached = cacheDir_.empty() ? std::string() : CacheFile(pic, bucket);
+    if (!cached.empty()) {
+        surface = IMG_Load(cached.c_str());  // null when not cached yet (or unreadable)
+        if (surface) ++totalCacheLoads_;
+    }
+    if (!surface) {
+        ++totalRasterised_;
+        SDL_RWops* rw = SDL_RWFromConstMem(pic.svg.data(), int(pic.svg.size()));
+        // Both sides given: the picture keeps its aspect and its longer side fits the bucket.
+        surface = rw ? IMG_LoadSizedSVG_RW(rw, bucket, bucket) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (surface && !cached.empty()) {
+            if (!cacheDirReady_) {
+                std::error_code ec;
+                std::filesystem::create_directories(cacheDir_, ec);
+                cacheDirReady_ = true;
+            }
+            // Written aside and renamed, so another run never reads half a file.
+            const std::string part = cached + ".part-" + std::to_string(::getpid());
+            if (IMG_SavePNG(surface, part.c_str()) == 0)
+                std::rename(part.c_str(), cached.c_str());
+            else
+                std::remove(part.c_str());
+        }
+    }
+    if (!surface) {
+        Log::Warning("Cannot read sprite " + artDir_ + "/" + key + " (" + IMG_GetError() + "), drawing a placeholder");
+        pic.unusable = true;
+        return nullptr;
+    }
+    const bool opaque = FullyOpaque(surface);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) {
+        // Out of texture memory is not the file's fault: try again on a later frame.
+        Log::Warning(std::string("Cannot make a texture for sprite ") + key + ": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    Texture t;
+    t.texture = texture;
+    t.width = w;
+    t.height = h;
+    t.bucket = bucket;
+    t.bytes = size_t(w) * size_t(h) * 4;
+    t.opaque = opaque;
+    t.path = &key;
+    lru_.push_front(t);
+    pic.sizes.push_back(lru_.begin());
+    bytes_ += t.bytes;
+    EvictOverCap(&lru_.front());
+    return &lru_.front();
+}
+
+void SpriteTextureCache::EvictOverCap(const Texture* keep) {
+    while (bytes_ > byteCap_ && !lru_.empty() && &lru_.back() != keep) {
+        auto victim = std::prev(lru_.end());
+        auto& sizes = pictures_.find(*victim->path)->second.sizes;
+        sizes.erase(std::find(sizes.begin(), sizes.end(), victim));
+        bytes_ -= victim->bytes;
+        SDL_DestroyTexture(victim->texture);
+        lru_.erase(victim);
+    }
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include <nlohmann/json.hpp>
-
-#include "coins/CoinFileFormat.h"
-
-// Coin kinds are also shipped as JSON game data, with the same field names.
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Coin, Name, Chance, Worth, BaseWorth, UpgradeWorth, UpgradeChance, CoinDesign)

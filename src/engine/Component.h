@@ -1,0 +1,68 @@
+#pragma once
+// Base of every piece of behaviour. The world calls the hooks in a fixed order:
+// Awake when the component is created (for a scene or a template copy: once the whole
+// batch is built, so fields wired by the builder are set), Start once before its first
+// frame, Update every frame with the frame time, OnDestroy when it is removed (also when
+// its scene is unloaded), OnApplicationPause on going to the background (true) and
+// coming back (false), and the pointer hooks for presses on its object.
+#include "engine/Routine.h"
+
+class GameObject;
+class World;
+struct DrawList;
+struct DrawContext;
+
+class Component {
+public:
+    virtual ~Component() = default;
+
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update(float /*dt*/) {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnPointerDown() {}
+    virtual void OnPointerUp() {}
+    virtual void OnPointerClick() {}
+    /// UI components that take presses (buttons, scroll views) say so here, so a press
+    /// on a picture inside a button reaches the button.
+    virtual bool HandlesPointer() const { return false; }
+    /// A press on it stays a press even if the finger moves (long-press buttons inside
+    /// a scroll list): the list does not take it over as a drag.
+    virtual bool KeepsPressWhileMoving() const { return false; }
+    /// Runs its Update while the world is suspended (the overlay of an ad covering the game).
+    virtual bool RunsWhileSuspended() const { return false; }
+    /// Renderers add their drawing here. Must not change state.
+    virtual void Draw(DrawContext& /*ctx*/) const {}
+
+    GameObject* gameObject() const { return object_; }
+    World& world() const;
+    template <class T>
+    T* GetComponent() const;
+
+    bool enabled = true;
+
+    /// Runs a routine owned by this component (its first pass has already run).
+    void StartCoroutine(Routine r);
+    void StopAllCoroutines();
+
+    bool Started() const { return started_; }
+    bool Removed() const { return removed_; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    template <class T>
+    friend class Ref;
+    GameObject* object_ = nullptr;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool removed_ = false;
+};
+
+#include "engine/GameObject.h"
+
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}

@@ -1,0 +1,166 @@
+#pragma once
+// A scene object: name, tag, shown-or-hidden flag, transform (position, rotation about
+// the axis into the screen, scale, parent and children), an optional UI rectangle, and
+// its components. Objects are owned by the world; hold them across frames through Ref.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Math.h"
+
+class World;
+class Component;
+
+/// Placement of a UI object inside its parent (canvas units, y down). The object's
+/// centre sits at parent top-left + anchor * parent size + position + (0.5 - pivot) * size.
+struct UIRect {
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 position{0, 0};
+    Vec2 size{100, 100};
+    bool stretch = false;  // fill the parent (size is then a margin added to it)
+};
+
+class GameObject : public std::enable_shared_from_this<GameObject> {
+public:
+    GameObject(World& world, std::string name, uint64_t serial);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag;
+
+    // --- transform (world units) ---
+    Vec3 localPosition{0, 0, 0};
+    float localRotation = 0;  // degrees about the axis into the screen
+    Vec3 localScale{1, 1, 1};
+    Vec3 Position() const;
+    void SetPosition(Vec3 worldPos);
+    float Rotation() const;
+    Vec3 LossyScale() const;
+    /// The object's up and right directions in world space (unit vectors).
+    Vec3 Up() const;
+    Vec3 Right() const;
+    /// Moves by `delta` in the object's own frame (rotation applied).
+    void Translate(Vec3 delta);
+
+    // --- hierarchy ---
+    GameObject* Parent() const { return parent_; }
+    const std::vector<GameObject*>& Children() const { return children_; }
+    GameObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    /// Re-parents. With worldPositionStays false the local placement is kept as it is.
+    void SetParent(GameObject* parent, bool worldPositionStays = false);
+
+    // --- UI ---
+    bool isUI = false;
+    UIRect rect;
+
+    // --- shown or hidden ---
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool on);
+
+    // --- components ---
+    template <class T, class... A>
+    T* AddComponent(A&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren() const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    World& world() const { return *world_; }
+    uint64_t Serial() const { return serial_; }
+    /// True once Destroy was called (the object still exists until the frame ends).
+    bool DestroyPending() const { return destroyPending_; }
+    /// True once the end of the frame has removed it.
+    bool Destroyed() const { return destroyed_; }
+    bool SurvivesSceneLoad() const;
+
+private:
+    friend class World;
+    Component* AttachComponent(std::unique_ptr<Component> c);
+
+    World* world_;
+    uint64_t serial_;
+    bool active_ = true;
+    bool destroyPending_ = false;
+    bool destroyed_ = false;
+    bool dontDestroyOnLoad_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+/// A reference to an object or a component that turns null once it is gone.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p);  // NOLINT: implicit on purpose, like assigning a scene reference
+    T* get() const;
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+
+private:
+    std::weak_ptr<GameObject> owner_;
+    T* ptr_ = nullptr;
+};
+
+#include "engine/Component.h"
+
+template <class T, class... A>
+T* GameObject::AddComponent(A&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<A>(args)...)));
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_)
+        if (!c->removed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (!c->removed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto* ch : children_)
+        if (auto* t = ch->GetComponentInChildren<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+Ref<T>::Ref(T* p) : ptr_(p) {
+    if (!p) return;
+    if constexpr (std::is_base_of_v<GameObject, T>)
+        owner_ = p->weak_from_this();
+    else
+        owner_ = p->gameObject()->weak_from_this();
+}
+
+template <class T>
+T* Ref<T>::get() const {
+    auto o = owner_.lock();
+    if (!o || o->Destroyed()) return nullptr;
+    if constexpr (!std::is_base_of_v<GameObject, T>) {
+        if (ptr_->removed_) return nullptr;
+    }
+    return ptr_;
+}

@@ -1,0 +1,66 @@
+#include "game/coins/CoinBehaviour.h"
+
+#include <cmath>
+
+#include "engine/Physics.h"
+#include "engine/World.h"
+#include "game/coins/FollowPath.h"
+#include "game/core/GameManager.h"
+#include "services/Random.h"
+
+void CoinBehaviour::FixWorth() {
+    if (worthFixed_) return;
+    worthFixed_ = true;
+    Worth = MyCoinBase ? MyCoinBase->Worth * GameManager::CoinsAmmount : BigInteger(0);
+}
+
+void CoinBehaviour::Start() {
+    World& w = world();
+    if (DDOL) w.DontDestroyOnLoad(gameObject());
+    spriteRenderer = GetComponent<SpriteRenderer>();
+    if (auto* sr = spriteRenderer.get()) {
+        if (MyCoinBase) sr->sprite = MyCoinBase->CoinDesign;
+        pictureWidth_ = sr->size.x;
+    }
+    FixWorth();
+    if (IRandom* r = w.platform().random) {
+        spinPhase_ = r->RangeFloat(0, 6.2832f);
+        spinRate_ = r->RangeFloat(4, 9);
+    }
+}
+
+void CoinBehaviour::LeaveTube() {
+    World& w = world();
+    GameObject* o = gameObject();
+    IRandom* r = w.platform().random;
+    // The bounds go in reversed, so the draw lands in -24..-20: thrown downward.
+    const int a = r ? r->Range(-20, -25) : -22;
+    RandomVelocity = r ? r->RangeFloat(-5, 5) : 0;
+    if (auto* path = GetComponent<FollowPath>()) w.Destroy(path);
+    auto* body = o->AddComponent<Rigidbody>();
+    const Vec3 scale = o->localScale;
+    body->velocity = o->Up() * (scale.y * float(a)) + o->Right() * (RandomVelocity * scale.x);
+    o->localScale = {0.5f, 0.5f, 0};
+    rigisthere = true;
+}
+
+void CoinBehaviour::Update(float dt) {
+    GameObject* o = gameObject();
+    if (MAINPCOIN && !rigisthere && double(o->Position().y) < kLeaveTubeBelow) LeaveTube();
+    if (o->Position().y < kOutOfFieldBelow && !o->DestroyPending()) world().Destroy(o);
+
+    if (spinRate_ != 0)
+        if (auto* sr = spriteRenderer.get()) {
+            spinPhase_ += spinRate_ * dt;
+            const float c = std::cos(spinPhase_);
+            sr->size.x = pictureWidth_ * (0.3f + 0.7f * std::abs(c));
+            sr->flipX = c < 0;
+        }
+}
+
+void CoinBehaviour::OnDestroy() {
+    // A coin removed before its first frame is still worth what it was released as.
+    FixWorth();
+    GameManager::Coins += Worth;
+    GameManager::CPS += Worth;
+}

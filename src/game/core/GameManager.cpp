@@ -1,0 +1,217 @@
+#include "game/core/GameManager.h"
+
+#include "engine/Audio.h"
+#include "engine/UI.h"
+#include "game/boosters/BoosterManager.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/MusicManager.h"
+#include "game/shop/BackGroundManager.h"
+#include "game/shop/PrestigeManager.h"
+#include "services/Log.h"
+#include "services/Random.h"
+#include "services/SettingsStore.h"
+
+void GameManager::ResetClassState() {
+    Coins = 0;
+    CPS = 0;
+    CoinsPerClick = 0;
+    UpgradeCPCPrice = 0;
+    WingCoinChance = 0;
+    UpgradeWingCoinChance = 0;
+    CoinsAmmount = 0;
+    timeLeft = 1;
+    WCMayhemTime = 0;
+    TimeLeftOnWCMayhem = 0;
+    TimeLeftOnBC = 0;
+    BestCoin = nullptr;
+    isBestCoin = false;
+    HoursForCollection = 0;
+    NewDate = {};
+    OldDate = {};
+    WasOffline = false;
+    WasOfflineWithAd = false;
+    MoneytoAdd = 0;
+    MusicOn = false;
+    SoundOn = false;
+    StartsRequiered = 0;
+    CoinsPerSecond = 0;
+    CoinsInQ = 0;
+    CoinsMaxPerQ = 0;
+    CoinsPerCycle = 10;
+    QTime = 0;
+    CoinSpeedInPipe = 0;
+    MaxMiniGames = 0;
+    Röhrentype = 0;
+    MiniGameOnePrice = MiniGameTwoPrice = MiniGameThreePrice = 0;
+    MiniGameFourPrice = MiniGameFivePrice = MiniGameSixPrice = 0;
+    TubeOnePrice = TubeTwoPrice = TubeThreePrice = TubeFourPrice = 0;
+    TubeFivePrice = TubeSixPrice = TubeSevenPrice = 0;
+    UpgradeMiniGameOne = 12500000;
+    UpgradeMiniGameTwo = 175000000;
+    UpgradeMiniGameThree = BigInteger(7500000000LL);
+    UpgradeMiniGameFour = BigInteger(950000000000LL);
+    UpgradeMiniGameFive = BigInteger(75000000000000LL);
+    BoosterManager::ResetClassState();
+    PrestigeManager::CurrentLevel = 0;
+    keepStoreAtNextLoad_ = false;
+    saveAtNextLoad_ = false;
+}
+
+GameManager* GameManager::Controller() {
+    if (!World::HasCurrent()) return nullptr;
+    GameObject* o = World::Current().FindWithTag("GameController");
+    return o ? o->GetComponent<GameManager>() : nullptr;
+}
+
+GameManager* GameManager::ByName() {
+    if (!World::HasCurrent()) return nullptr;
+    GameObject* o = World::Current().Find("GameManager");
+    return o ? o->GetComponent<GameManager>() : nullptr;
+}
+
+// The start-up sequence, run when a controller is created (every load of the main scene).
+void GameManager::Awake() {
+    World& w = world();
+    // 1. Keep one controller: the search lists the oldest first, so the one from an
+    //    earlier load goes and the one belonging to this scene stays.
+    auto controllers = w.FindGameObjectsWithTag("GameController");
+    w.DontDestroyOnLoad(gameObject());
+    if (controllers.size() > 1) w.Destroy(controllers.front());
+    w.OnSceneUnload(this, [this](bool unloaded) { SaveAfterSceneUnload(unloaded); });
+
+    // 2. Frame pacing follows the display.
+    Platform& p = w.platform();
+    p.vSyncCount = 0;
+    p.targetFrameRate = p.displayRefreshRate > 0 ? p.displayRefreshRate : 60;
+
+    // 3. The coin catalogue, once per process.
+    if (!CoinsManager::AllCoins) {
+        if (p.settings->HasKey("SilverWorth")) {
+            // The migrated coin file and the end of the old layout are saved as one.
+            SaveBatch batch(p.saves);
+            DetectOldGameData();
+            if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
+        } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {
+            cm->InitializeCoins();
+        }
+    }
+    // 4.-6. Settings, then the rating countdown.
+    GetAllVars();
+    GetAmmountForRatingUI();
+    // The countdown stops at the lowest count rather than wrapping to the highest.
+    if (StartsRequiered > INT32_MIN) StartsRequiered = StartsRequiered - 1;
+    // 7. Report the start-up (runs on by itself).
+    postStartCount();
+    // 8. The level's look.
+    if (auto* bg = gameObject()->GetComponent<BackGroundManager>()) bg->SetBackGround();
+    // 9.
+    SaveAmmountForRatingUI();
+    // 10.-11. Switch pictures; start the music if it should play and does not.
+    if (MusicOn) {
+        if (auto* b = MusicButton.get()) b->sprite = ONSwitch;
+        GameObject* mm = w.FindWithTag("MM");
+        auto* src = mm ? mm->GetComponent<AudioSource>() : nullptr;
+        if (src && !src->IsPlaying()) MusicManager::PlayMusic();
+    } else if (auto* b = MusicButton.get()) {
+        b->sprite = OFFSwitch;
+    }
+    if (auto* b = FXButton.get()) b->sprite = SoundOn ? ONSwitch : OFFSwitch;
+    // 12. The rating prompt when the countdown has run out.
+    if (StartsRequiered < 0) {
+        OpenRating();
+        StartsRequiered = 400;
+        SaveAmmountForRatingUI();
+    }
+}
+
+// Coins still flying when a scene is left are credited as they are removed, after the
+// last save; the next main scene would load the store over them. When that happens, the
+// state is saved right after the removal, so nothing earned is lost.
+void GameManager::SaveAfterSceneUnload(bool unloaded) {
+    if (!unloaded) {
+        coinsBeforeUnload_ = Coins;
+        return;
+    }
+    const bool keep = keepStoreAtNextLoad_, save = saveAtNextLoad_;
+    keepStoreAtNextLoad_ = false;
+    saveAtNextLoad_ = false;
+    if (keep || (!save && Coins == coinsBeforeUnload_) || Controller() != this) return;
+    SaveAllVars();
+}
+
+// When the app ends, coins still flying have just been credited (the world removes the
+// newest objects first): save, so they are not lost with the process.
+void GameManager::OnDestroy() {
+    if (world().ShuttingDown() && world().platform().settings) SaveAllVars();
+}
+
+void GameManager::Update(float dt) {
+    World& w = world();
+    const std::string& scene = w.ActiveSceneName();
+    const bool main = scene == "GamePlay";
+    timeLeft -= dt;
+    if (timeLeft < 0 && main) {
+        if (auto* l = CPSText.get()) l->text = "CPS: " + MakeCommaStellen(bigint::ToText(CPS));
+        CPS = 0;
+        timeLeft = 1;
+        int r = w.platform().random->Range(0, 100);
+        if (r < WingCoinChance) SpawnWingCoin();
+    }
+    if (main)
+        if (auto* l = CoinText.get()) l->text = MakeCommaStellen(bigint::ToText(Coins));
+    if (TimeLeftOnWCMayhem > 0 && main) {
+        WCMayhemTime -= dt;
+        TimeLeftOnWCMayhem -= dt;
+        if (WCMayhemTime < 0) {
+            SpawnWingCoin();
+            WCMayhemTime = 0.1f;
+        }
+    }
+    if (TimeLeftOnBC > 0)
+        TimeLeftOnBC -= dt;
+    else if (isBestCoin)
+        isBestCoin = false;
+    if (w.BackKeyHeld()) ESCPressed();
+}
+
+void GameManager::ESCPressed() {
+    GameObject* credits = CreditsMenu.get();
+    if (!credits) return;  // the panel is gone with its scene
+    GameObject* settings = SettingsMenu.get();
+    GameObject* booster = BoosterMenu.get();
+    if (credits->ActiveSelf()) {
+        SetCreditsMenu(false);
+    } else if (settings && settings->ActiveSelf()) {
+        settings->SetActive(false);
+    } else if (booster && booster->ActiveSelf()) {
+        booster->SetActive(false);
+    } else {
+        return;
+    }
+    PlayAudioNavigaetBack();
+}
+
+void GameManager::SetBoosterMenu(bool yesno) {
+    if (auto* m = BoosterMenu.get()) m->SetActive(yesno);
+}
+
+void GameManager::SetSettingsMenu(bool yesno) {
+    if (auto* m = SettingsMenu.get()) m->SetActive(yesno);
+}
+
+void GameManager::SetCreditsMenu(bool yesno) {
+    GameObject* credits = CreditsMenu.get();
+    GameObject* settings = SettingsMenu.get();
+    if (credits) credits->SetActive(yesno);
+    if (yesno && settings && settings->ActiveSelf()) settings->SetActive(false);
+    if (!yesno && settings) settings->SetActive(true);
+}
+
+void GameManager::GotoShop() {
+    SaveAllVars();
+    world().LoadScene(1);
+}
+void GameManager::GotoGame() { world().LoadScene(0); }
+void GameManager::GotoIdle() { world().LoadScene(2); }
+void GameManager::GoToIdleShop() { world().LoadScene(3); }
+void GameManager::GoToIdleTubeShop() { world().LoadScene(4); }

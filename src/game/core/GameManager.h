@@ -1,0 +1,225 @@
+#pragma once
+// The main scene controller and the game's whole running state.
+//
+// The class-level fields are the process-wide game state record: every subsystem reads
+// and writes them directly by name (GameManager::Coins). The instance fields are the
+// main scene's references (labels, menus, templates, sounds), wired by the scene builder.
+// The controller object ("GameManager", tag "GameController") survives scene changes, so
+// Update runs in every scene; a reload of the main scene keeps the newest controller.
+//
+// The operations are implemented next to the subsystem they belong to:
+//   core/GameManager.cpp          start-up, per-frame routine, back key, menus, scenes
+//   core/GameManagerSettings.cpp  GetAllVars / SaveAllVars
+//   core/GameManagerSound.cpp     switches and sound effects
+//   core/NumberFormat.cpp         MakeCommaStellen
+//   core/GameManagerRating.cpp    rating prompt, links, toast
+//   core/GameManagerUsage.cpp     usage reports
+//   core/DetectOldGameData.cpp    old-save migration
+//   core/ResetAllGameData.cpp     full reset
+//   coins/GameManagerCoins.cpp    coin burst, winged-coin spawns
+//   boosters/GameManagerAwards.cpp ad requests and awards
+//   offline/GameManagerOffline.cpp doubled offline payout
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "game/coins/CoinKindRef.h"
+#include "services/BigInt.h"
+#include "services/Clock.h"
+#include "services/SaveCommit.h"
+
+class Label;
+class Image;
+class AudioSource;
+
+class GameManager : public Component {
+public:
+    // ---- balance, tapping and winged coins ----
+    static inline BigInteger Coins = 0;
+    static inline BigInteger CPS = 0;
+    static inline BigInteger CoinsPerClick = 0;
+    static inline BigInteger UpgradeCPCPrice = 0;
+    static inline BigInteger WingCoinChance = 0;
+    static inline BigInteger UpgradeWingCoinChance = 0;
+    static inline BigInteger CoinsAmmount = 0;
+    static inline float timeLeft = 1;
+
+    // ---- timed boosters driven by the controller ----
+    static inline float WCMayhemTime = 0;
+    static inline float TimeLeftOnWCMayhem = 0;
+    static inline float TimeLeftOnBC = 0;
+    // The entry is kept alive, so a prestige that rebuilds the catalogue leaves it valid.
+    static inline CoinKindRef BestCoin;
+    static inline bool isBestCoin = false;
+
+    // ---- offline earnings ----
+    static inline int32_t HoursForCollection = 0;
+    static inline DateTime NewDate{};
+    static inline DateTime OldDate{};
+    static inline bool WasOffline = false;
+    static inline bool WasOfflineWithAd = false;
+    static inline BigInteger MoneytoAdd = 0;
+
+    // ---- sound and rating ----
+    static inline bool MusicOn = false;
+    static inline bool SoundOn = false;
+    static inline int32_t StartsRequiered = 0;
+
+    // ---- idle mode ----
+    static inline BigInteger CoinsPerSecond = 0;
+    static inline BigInteger CoinsInQ = 0;
+    static inline BigInteger CoinsMaxPerQ = 0;
+    static inline BigInteger CoinsPerCycle = 10;
+    static inline float QTime = 0;
+    static inline BigInteger CoinSpeedInPipe = 0;
+    static inline BigInteger MaxMiniGames = 0;
+    static inline int32_t Röhrentype = 0;
+    static inline BigInteger MiniGameOnePrice = 0;
+    static inline BigInteger MiniGameTwoPrice = 0;
+    static inline BigInteger MiniGameThreePrice = 0;
+    static inline BigInteger MiniGameFourPrice = 0;
+    static inline BigInteger MiniGameFivePrice = 0;
+    static inline BigInteger MiniGameSixPrice = 0;
+    static inline BigInteger TubeOnePrice = 0;
+    static inline BigInteger TubeTwoPrice = 0;
+    static inline BigInteger TubeThreePrice = 0;
+    static inline BigInteger TubeFourPrice = 0;
+    static inline BigInteger TubeFivePrice = 0;
+    static inline BigInteger TubeSixPrice = 0;
+    static inline BigInteger TubeSevenPrice = 0;
+    static inline BigInteger UpgradeMiniGameOne = BigInteger(12500000);
+    static inline BigInteger UpgradeMiniGameTwo = BigInteger(175000000);
+    static inline BigInteger UpgradeMiniGameThree = BigInteger(7500000000LL);
+    static inline BigInteger UpgradeMiniGameFour = BigInteger(950000000000LL);
+    static inline BigInteger UpgradeMiniGameFive = BigInteger(75000000000000LL);
+
+    /// Puts every class-level field back to its class-initialisation value (tests, and
+    /// the headless driver between runs in one process).
+    static void ResetClassState();
+
+    // ---- scene references (per instance, set by the main scene builder) ----
+    Ref<Label> CoinText;
+    Ref<Label> CPSText;
+    Template Coin;
+    Template WingCoin;
+    Ref<GameObject> BoosterMenu;
+    Ref<GameObject> SettingsMenu;
+    Ref<GameObject> CreditsMenu;
+    Ref<Image> MusicButton;
+    Ref<Image> FXButton;
+    std::string ONSwitch = "ui/switch_on.svg";
+    std::string OFFSwitch = "ui/switch_off.svg";
+    std::string AdShown;
+    std::string BuySound = "buy.wav";
+    std::string Tapvault = "tap.wav";
+    std::string Rise = "rise.wav";
+    std::string navigateButton = "back.wav";
+    std::string CantBuy = "cantbuy.wav";
+    Ref<AudioSource> Sounds;
+    Ref<GameObject> RatingUI;
+
+    // ---- lifecycle ----
+    void Awake() override;  // the start-up sequence
+    void Update(float dt) override;
+    void OnDestroy() override;
+
+    // ---- main scene controller ----
+    void ESCPressed();
+    void SetBoosterMenu(bool yesno);
+    void SetSettingsMenu(bool yesno);
+    void SetCreditsMenu(bool yesno);
+    void GotoShop();
+    void GotoGame();
+    void GotoIdle();
+    void GoToIdleShop();
+    void GoToIdleTubeShop();
+
+    // ---- number display ----
+    static std::string MakeCommaStellen(const std::string& number);
+
+    // ---- saved settings ----
+    void GetAllVars();
+    void SaveAllVars();
+
+    // ---- sound and music ----
+    void ToggleMusic();
+    void ToggleSound();
+    void PlayAudioTapvault(bool varyPitch = false);
+    void PlayAudioBuy();
+    void PlayAudioCantBuy();
+    void PlayAudioNavigaetBack();
+    void PlayAudioRise();
+    void StopAudioCantBuy();
+
+    // ---- rating prompt, links and toast ----
+    void GetAmmountForRatingUI();
+    void SaveAmmountForRatingUI();
+    void OpenRating();
+    void CloseRating();
+    void CloaseRatingWithLater();
+    void OpenPlayStorePage();
+    void OpenYoutube();
+    void OpenDiscord();
+    // The game's own name for it, leading underscore included.
+    static void _ShowAndroidToastMessage(const std::string& message);  // NOLINT(bugprone-reserved-identifier)
+
+    // ---- usage counters ----
+    void postStartCount();
+    void postAdsCount();
+
+    // ---- old saves and reset ----
+    void DetectOldGameData();
+    void ResetAllGameData();
+
+    // ---- saving purchases ----
+    /// The staged save files before a purchase, for taking it back.
+    static SaveCommit::Staged StagedBeforePurchase();
+    /// Commits at once what a purchase changed (its save file and the settings, which
+    /// the caller saved first). When that fails the staged files go back to `before`
+    /// and false is returned: the caller takes the purchase back and calls
+    /// PurchaseTakenBack, which saves the state again and tells the player.
+    static bool CommitPurchase(const SaveCommit::Staged& before);
+    static void PurchaseTakenBack();
+
+    // ---- coins ----
+    void CoinExplosion(int32_t ammount);
+    /// Creates one winged coin of the kind rule's kind (used by the refresh and the burst).
+    void SpawnWingCoin();
+
+    // ---- ads and awards ----
+    void StartInstCashAd();
+    void StartDoubleCoinAd();
+    void StartEightHOfflineCashAd();
+    void StartWingCoinMayhem();
+    void StartBestCoin();
+    static void ResolveAward(const std::string& placement);
+    static void GiveInstantCash();
+    static void DoubleLeMoney();
+    static void setEightHOffline();
+    static void StartWCMayhem();
+    static void StartBC();
+    static void GiveDoubleMoney();
+
+    /// The next scene load does not save the state first (prestige and the full reset,
+    /// which leave the store as they made it).
+    static void KeepStoreAsIsAtNextLoad() { keepStoreAtNextLoad_ = true; }
+    /// The next scene load saves the state first, whatever was credited (a return from
+    /// the background outside the main scene, whose load reloads the store).
+    static void SaveStateAtNextLoad() { saveAtNextLoad_ = true; }
+
+    /// The controller found by the tag "GameController" (nullptr when none exists).
+    static GameManager* Controller();
+    /// The controller on the object named "GameManager".
+    static GameManager* ByName();
+
+private:
+    void PlayEffect(const std::string& clip);
+    // Set by DetectOldGameData once the old save reached the coin file; until then the
+    // old keys (and their marker "SilverWorth") stay, so a failed start loses nothing.
+    bool oldSaveMoved_ = false;
+    static inline bool keepStoreAtNextLoad_ = false;
+    static inline bool saveAtNextLoad_ = false;
+    BigInteger coinsBeforeUnload_ = 0;
+    void SaveAfterSceneUnload(bool unloaded);
+};

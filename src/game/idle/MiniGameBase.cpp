@@ -1,0 +1,1 @@
+#include "game/idle/MiniGameBase.h"

@@ -1,0 +1,11 @@
+#include "game/idle/MiniGameUpgrader.h"
+
+#include "engine/World.h"
+#include "game/idle/IdleSceneManager.h"
+
+void MiniGameUpgrader::OpenMenu() {
+    IdleSceneManager::MiniGameToUpgrade = Name;
+    IdleSceneManager::currentUpgradeMiniGame = this;
+    if (GameObject* o = world().Find("IdleSceneManager"))
+        if (auto* sm = o->GetComponent<IdleSceneManager>()) sm->OpenMiniGameUpgrader();
+}

@@ -1,0 +1,17 @@
+#include "game/scenery/CamareDetector.h"
+
+#include "engine/World.h"
+
+void CamareDetector::Start() {
+    world().OnSceneLoaded(this, [this](const std::string& scene) { OnSceneLoaded(scene); });
+    BindToMainCamera();
+}
+
+void CamareDetector::OnSceneLoaded(const std::string&) { BindToMainCamera(); }
+
+void CamareDetector::BindToMainCamera() {
+    Canvas* canvas = Canv.get();
+    if (!canvas) return;
+    GameObject* cam = world().FindWithTag("MainCamera");
+    canvas->worldCamera = (cam && cam->GetComponent<Camera>()) ? cam : nullptr;
+}

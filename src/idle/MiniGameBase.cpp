@@ -1,1 +1,0 @@
-#include "idle/MiniGameBase.h"

@@ -1,0 +1,271 @@
+// The coin shop scene "Shop": a top bar with the way back and the balance, and one
+// scrolling list holding the coins-per-tap and winged-coin upgrades, the prestige
+// panel of the level and a row per coin kind. Rows of the later levels' kinds and the
+// other level's prestige panel are built hidden; the ShopManager shows them by level.
+#include <cctype>
+
+#include "game/coins/CoinsManager.h"
+#include "game/coins/LongClickButton.h"
+#include "game/core/GameManager.h"
+#include "game/shop/ButtonColorForCoins.h"
+#include "game/shop/ButtonsColorScript.h"
+#include "game/shop/PrestigeButtonEnable.h"
+#include "game/shop/PrestigeManager.h"
+#include "game/shop/ShopManager.h"
+#include "scenes/SceneParts.h"
+#include "scenes/Scenes.h"
+#include "scenes/Theme.h"
+#include "scenes/UiKit.h"
+
+namespace {
+
+// List geometry (canvas units, from the content's top). The rows' pitch is what the
+// level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
+constexpr float kContentWidth = 799.9991f;
+constexpr float kRowPitch = 332.094f;
+constexpr float kRowsTop = 2560;
+constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels
+constexpr int kKindsAtStart = 16;
+
+const char* const kRed = "ui/btn_red.svg";
+const char* const kGreen = "ui/btn_green.svg";
+const char* const kMax = "ui/btn_max.svg";
+
+// Body text on the panels, without the outline that labels over scenery carry.
+Label* Plain(Label* l) {
+    l->outline = Color(0, 0, 0, 0);
+    return l;
+}
+
+std::string PictureOfKind(const std::string& name) {
+    if (auto* e = CoinsManager::Find(name); e && !e->CoinDesign.empty()) return e->CoinDesign;
+    std::string file;
+    for (char c : name) file.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    return "coins/" + file + ".svg";
+}
+
+// An upgrade button with a small caption over its price; returns the price label.
+Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& caption,
+                   std::function<void()> onClick, Image** image) {
+    Button* b = ui::MakeButton(w, parent, name, r, kRed, std::move(onClick));
+    if (image) *image = b->GetComponent<Image>();
+    const float bw = r.size.x, bh = r.size.y;
+    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption, bh * 0.25f);
+    return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0", bh * 0.36f);
+}
+
+void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
+    const ThemeColors& t = CurrentTheme();
+    const std::string& kind = ShopManager::KindsInShopOrder()[row];
+    const float cy = kRowsTop + float(row) * kRowPitch + kRowPitch / 2;
+    GameObject* panel =
+        ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36, t.outline, 6);
+    ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
+    Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind, 50, t.text, TextAlign::Left));
+    Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left));
+    shop->CoinWorthCurrent.emplace_back(
+        ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
+
+    Image* img = nullptr;
+    shop->WorthPriceTexts.emplace_back(PriceButton(
+        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112), "Worth +",
+        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
+    auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
+    worthLook->NameToLookAt = kind;
+    worthLook->Type = true;
+    worthLook->ButtonImage = img;
+
+    if (row > 0) {
+        Plain(ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left));
+        shop->CoinChanceCurrent.emplace_back(
+            ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
+        shop->ChancePriceTexts.emplace_back(PriceButton(
+            w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
+            "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
+        auto* chanceLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
+        chanceLook->NameToLookAt = kind;
+        chanceLook->Type = false;
+        chanceLook->ButtonImage = img;
+    }
+    if (row >= size_t(kKindsAtStart)) {
+        panel->SetActive(false);
+        shop->AllCoinUISForPrestige.emplace_back(panel);
+    }
+}
+
+// One of the two upgrades that belong to no coin kind.
+void BoostPanel(World& w, GameObject* content, float cy, const std::string& title,
+                const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName,
+                const std::string& look, Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
+    const ThemeColors& t = CurrentTheme();
+    GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
+                                  40, t.outline, 6);
+    Plain(ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, 56, t.text));
+    float size = 170;  // later pictures sit on the first one, smaller
+    for (const std::string& icon : icons) {
+        ui::Picture(w, panel, "Icon", ui::At(130, 230, size, size), icon);
+        size = 96;
+    }
+    Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text));
+    current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", 64, t.accent);
+    Image* img = nullptr;
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(buy), &img);
+    auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
+    colour->NameToLookAt = look;
+    colour->ButtonImage = img;
+    colour->RedButton = kRed;
+    colour->GreenButton = kGreen;
+    colour->MaxButton = kMax;
+    Plain(ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, 34, t.text));
+}
+
+struct PrestigeStep {
+    int level;
+    const char* coin;
+    int chance;
+    const char* destination;
+    const char* factor;
+};
+constexpr PrestigeStep kSteps[2] = {{0, "Galaxy", 2, "the Cave", "2.75"}, {1, "Lapis", 4, "the Desert", "4.15"}};
+
+GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, const PrestigeStep& s, float cy) {
+    const ThemeColors& t = CurrentTheme();
+    const std::string n = std::to_string(s.level);
+    GameObject* panel = ui::Panel(w, content, "PrestigePanel." + n, ui::At(kContentWidth / 2, cy, 780, 1060),
+                                  t.panelDark, 44, t.outline, 8);
+    ui::Text(w, panel, "Title", ui::At(390, 90, 560, 110), "Prestige", 80, t.accent);
+    ui::MakeButton(w, panel, "OpenInfoForPrestige." + n, ui::At(690, 90, 120, 120), "ui/info.svg",
+                   [shop, l = s.level] { shop->OpenInfoForPrestige(l); });
+    ui::Text(w, panel, "Goal", ui::At(390, 200, 720, 70), std::string("Travel to ") + s.destination, 52,
+             Color(1, 1, 1, 1));
+    ui::Picture(w, panel, "Coin", ui::At(390, 380, 230, 230), PictureOfKind(s.coin));
+    ui::Text(w, panel, "Need", ui::At(390, 560, 720, 64),
+             std::string("Needs ") + s.coin + " at " + std::to_string(s.chance) + "% chance", 44, Color(1, 1, 1, 1));
+    ui::Text(w, panel, "Gain", ui::At(390, 640, 720, 60),
+             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins", 34, Color(1, 1, 1, 0.9f));
+
+    GameObject* button = w.CreateUIObject("CallPrestige." + n, panel, ui::At(390, 820, 600, 180));
+    auto* image = button->AddComponent<Image>();
+    image->sprite = "ui/prestige_red.svg";  // turned green by its check once the goal is met
+    ui::Text(w, button, "Caption", ui::At(330, 78, 440, 100), "Hold to prestige", 46);
+    // The hold's progress, a bar filling from the left under the caption.
+    ui::Panel(w, button, "Trough", ui::At(300, 142, 420, 30), Color(0, 0, 0, 0.35f), 15);
+    Image* fill = ui::Picture(w, button, "Fill", ui::At(300, 142, 420, 30), "ui/bar.svg");
+    fill->fillAmount = 0;
+    auto* hold = button->AddComponent<LongClickButton>();
+    hold->requiredHoldTime = 2;
+    hold->fillImage = fill;
+    hold->onLongClick.emplace_back([shop, l = s.level] { shop->CallPrestige(l); });
+    hold->onClick.emplace_back([hold] { hold->MakeCorrectSound(); });
+    auto* enable = button->AddComponent<PrestigeButtonEnable>();
+    enable->Coin = s.coin;
+    enable->ChanceRequiered = s.chance;
+    enable->MeButton = hold;
+    enable->MeImage = image;
+    ui::Text(w, panel, "HoldHint", ui::At(390, 970, 720, 60), "Keep your finger on it for two seconds", 32,
+             Color(1, 1, 1, 0.8f));
+    return panel;
+}
+
+void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
+    GameObject* menu = ui::Panel(w, canvas, "InfoMenu", ui::Fill(), Color(0, 0, 0, 0.6f), 0);
+    Image* frame = ui::Picture(w, menu, "InfoMenuFrame", ui::At(540, 960, 900, 1300), "ui/info_frame0.svg", true);
+    shop->InfoMenu = menu;
+    shop->InfoMenuFrame = frame->gameObject();
+    for (int l = 0; l < 3; ++l) shop->InfoBorders.push_back("ui/info_frame" + std::to_string(l) + ".svg");
+    ui::MakeButton(w, frame->gameObject(), "CloseInfoPrestige", ui::At(800, 100, 120, 120), "ui/close.svg",
+                   [shop] { shop->CloseInfoPrestige(); });
+    const Color ink = Color::Hex(0x3b2612);
+    // Dark text on the light page, without the outline labels have over scenery.
+    auto line = [&](GameObject* page, const std::string& name, float y, const std::string& text, float size, Color c) {
+        ui::Text(w, page, name, ui::At(450, y, 680, size * 1.5f), text, size, c)->outline = Color(0, 0, 0, 0);
+    };
+    for (const PrestigeStep& s : kSteps) {
+        GameObject* page = w.CreateUIObject("InfoPage." + std::to_string(s.level), frame->gameObject(), ui::Fill());
+        line(page, "Title", 200, std::string("Off to ") + s.destination, 60, ink);
+        line(page, "WipesTitle", 330, "A prestige wipes", 48, Color::Hex(0xc0392b));
+        const char* wipes[] = {"your balance and all upgrades", "coins per tap, winged coins", "mini games and tubes",
+                               "running boosters"};
+        float y = 410;
+        for (const char* text : wipes) {
+            line(page, "Wipes", y, std::string("- ") + text, 36, ink);
+            y += 60;
+        }
+        line(page, "GivesTitle", 700, "It gives you", 48, Color::Hex(0x2e8b3a));
+        const std::string gives[] = {std::string("a new world: ") + s.destination, "five new coin kinds",
+                                     std::string("worth upgrades x") + s.factor + " for older coins"};
+        y = 780;
+        for (const std::string& text : gives) {
+            line(page, "Gives", y, "+ " + text, 36, ink);
+            y += 60;
+        }
+        line(page, "Need", 1060, std::string("Unlock it with ") + s.coin + " at " + std::to_string(s.chance) + "%", 40,
+             ink);
+        page->SetActive(false);
+        shop->InfoMenuContents.emplace_back(page);
+    }
+    menu->SetActive(false);
+}
+
+}  // namespace
+
+void BuildShopScene(World& w) {
+    const ThemeColors& t = CurrentTheme();
+    GameObject* cam = BuildCamera(w);
+    BuildMainTube(w);
+
+    GameObject* manager = w.CreateObject("ShopManager");
+    auto* shop = manager->AddComponent<ShopManager>();
+
+    GameObject* canvas = ui::MakeCanvas(w, "ShopCanvas", 0);
+
+    // The list.
+    auto [viewport, scroll, content] = ui::MakeScrollList(w, canvas, "ShopScroll", ui::At(540, 1085, 1000, 1630),
+                                                          Color(0, 0, 0, 0.18f), {kContentWidth, kLevelZeroHeight}, 40);
+    shop->scrollRect = scroll;
+    shop->ScrollContent = content;
+
+    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades", 66, t.accent);
+    BoostPanel(w, content, 380, "Coins per tap", {"coins/bronze.svg"}, "Each tap of the block releases one more coin",
+               "BuyCPC", "CPC", shop->CoinsPerClickact, shop->CoinsPerClickPriceText, [shop] { shop->BuyCPC(); });
+    BoostPanel(w, content, 920, "Winged coin chance", {"coins/wings.svg", "coins/gold.svg"},
+               "Chance each second that a winged coin flies by", "BuyWCC", "WCC", shop->WingCoinChanceact,
+               shop->WingCoinChancePrice, [shop] { shop->BuyWCC(); });
+    for (const PrestigeStep& s : kSteps) {
+        GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
+        if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
+        shop->PrestigeBois.emplace_back(panel);
+    }
+    if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
+        // The last world has no prestige: the panel's place tells the player so.
+        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
+                                    t.panelDark, 44, t.outline, 8);
+        ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", 76, t.accent);
+        ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave", 42,
+                 Color(1, 1, 1, 1));
+        const char* kinds[] = {"Mummy", "Oasis", "Temple", "Cactus", "Conspiracy"};
+        for (int i = 0; i < 5; ++i)
+            ui::Picture(w, top, "Coin", ui::At(110 + 140 * float(i), 480, 130, 130), PictureOfKind(kinds[i]));
+        ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go", 44,
+                 Color(1, 1, 1, 0.95f));
+    }
+    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
+             t.accent);
+    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
+    const int level = PrestigeManager::CurrentLevel;
+    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
+    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, kRowsTop + rowsShown * kRowPitch + 170, 760, 200),
+             level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds", 44,
+             Color(1, 1, 1, 0.95f));
+
+    // The top bar, drawn over the list's upper edge.
+    ui::Panel(w, canvas, "TopBar", ui::At(540, 125, 1080, 250), t.panelDark, 0);
+    ui::MakeButton(w, canvas, "LeaveShop", ui::At(105, 125, 140, 140), "ui/back.svg", [shop] { shop->LeaveShop(); });
+    ui::Text(w, canvas, "Title", ui::At(540, 62, 600, 90), "Shop", 70, t.accent);
+    ui::Picture(w, canvas, "CoinIcon", ui::At(330, 172, 84, 84), "ui/coin_icon.svg");
+    shop->MoneyText =
+        ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0", 80, Color(1, 1, 1, 1), TextAlign::Left);
+
+    InfoWindow(w, canvas, shop);
+    BuildSceneExtras(w, cam, canvas);
+}

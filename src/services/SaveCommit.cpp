@@ -1,0 +1,242 @@
+#include "services/SaveCommit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <system_error>
+
+#include "services/AtomicFile.h"
+#include "services/Log.h"
+#include "services/SettingsStore.h"
+
+namespace {
+
+std::string GenerationPath(const std::string& path, int64_t number) { return path + ".gen-" + std::to_string(number); }
+
+// A file name the database may name: inside the data folder, nothing else.
+bool PlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::string Cause(int errorNumber) { return std::generic_category().message(errorNumber); }
+
+constexpr std::chrono::milliseconds kFirstRetry{250};
+constexpr std::chrono::milliseconds kLongestRetry{4000};
+
+}  // namespace
+
+SaveCommit::SaveCommit(std::string dataDir, SettingsStore* settings) : dir_(std::move(dataDir)), settings_(settings) {
+    if (settings_) settings_->SetCommitHook([this] { return bool(Commit()); });
+}
+
+SaveCommit::~SaveCommit() {
+    if (Pending()) (void)Commit();
+    SyncOwed();
+    if (settings_) settings_->SetCommitHook({});
+}
+
+std::string SaveCommit::PathOf(const std::string& name) const { return dir_ + "/" + name; }
+
+const std::optional<SaveCommit::Bytes>* SaveCommit::StagedVersion(const std::string& name) const {
+    auto it = staged_.find(name);
+    return it == staged_.end() ? nullptr : &it->second;
+}
+
+bool SaveCommit::Pending() const {
+    return !staged_.empty() || !leftovers_.empty() || (settings_ && settings_->Dirty());
+}
+
+Status SaveCommit::Write(const std::string& name, Bytes bytes) {
+    staged_[name] = std::move(bytes);
+    return InBatch() ? Status{} : Commit();
+}
+
+Status SaveCommit::Remove(const std::string& name) {
+    std::error_code ec;
+    const bool onDisk =
+        std::filesystem::symlink_status(PathOf(name), ec).type() != std::filesystem::file_type::not_found;
+    if (!onDisk && !staged_.count(name)) return {};
+    staged_[name] = std::nullopt;
+    return InBatch() ? Status{} : Commit();
+}
+
+void SaveCommit::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) CommitIfDue();
+}
+
+void SaveCommit::CommitIfDue() {
+    if (!Pending() || Held()) return;
+    // A store that cannot be written at all paces its own tries (it reopens the file).
+    const bool storePaces = settings_ && !settings_->Saving();
+    if (notice_.Failing() && !storePaces && std::chrono::steady_clock::now() < nextTry_) return;
+    (void)Commit();
+}
+
+void SaveCommit::SyncOwed() {
+    if (!folderSyncOwed_ || !SyncDirectory(dir_).ok()) return;
+    folderSyncOwed_ = false;
+    // Only now may a transaction drop the record that would let a start-up redo them.
+    if (settings_) settings_->GenerationFinished();
+}
+
+Status SaveCommit::Commit() {
+    if (!Pending()) return {};
+    if (Held()) return MakeError("the saves are being copied; they are committed at the next frame", ErrorKind::Busy);
+    SyncOwed();
+    Status done = staged_.empty() && leftovers_.empty() ? (settings_ ? settings_->CommitTransaction(nullptr) : Status{})
+                                                        : CommitGeneration();
+    if (done) {
+        notice_.Succeeded();
+        retryDelay_ = std::chrono::milliseconds{0};
+        if (committed_) committed_();
+        return done;
+    }
+    notice_.Failed(done.error().message);
+    retryDelay_ = retryDelay_.count() == 0 ? kFirstRetry : std::min(retryDelay_ * 2, kLongestRetry);
+    nextTry_ = std::chrono::steady_clock::now() + retryDelay_;
+    return done;
+}
+
+Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
+    for (const auto& [name, bytes] : staged_) {
+        // Whatever stands at the path must be replaceable once the transaction commits:
+        // a folder (or a FIFO, a device) is never replaced. One in the way of a deletion
+        // is kept aside instead; one in the way of a new version fails the save.
+        const std::string target = PathOf(name);
+        if (IsPresentButNotRegular(target) && !std::filesystem::is_symlink(target)) {
+            if (bytes) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
+            (void)MoveAside(target, "in the way of a save");
+        }
+        if (!bytes) continue;
+        const std::string path = GenerationPath(PathOf(name), number);
+        if (Status put = WriteNewFileDurably(path, *bytes); !put) return MakeError(put.error().message, ErrorKind::Io);
+        written.push_back(path);
+    }
+    if (!written.empty())
+        if (Status synced = SyncDirectory(dir_); !synced) return MakeError(synced.error().message, ErrorKind::Io);
+    return {};
+}
+
+Status SaveCommit::CommitGeneration() {
+    // A fresh number for every try: a failed try may have left a name behind.
+    const int64_t number = nextNumber_++;
+    SettingsStore::Generation gen;
+    gen.number = number;
+    for (const auto& [name, bytes] : staged_) gen.files.push_back({name, !bytes});
+    std::vector<std::string> written;
+    auto writeFiles = [&] { return WriteStagedFiles(number, written); };
+    Status done;
+    if (settings_) {
+        done = settings_->CommitTransaction(&gen, writeFiles);
+    } else {
+        done = writeFiles();
+    }
+    if (!done) {
+        for (const std::string& path : written) ::unlink(path.c_str());
+        return done;
+    }
+    // Committed: from here on the new state is the saved one, whatever happens next.
+    Staged files = std::move(staged_);
+    staged_.clear();
+    std::vector<std::string> problems;
+    // The renames are flushed before the next transaction, not here: a purchase's frame
+    // pays for one folder flush instead of two.
+    Finish(number, files, problems, /*syncNow=*/false);
+    folderSyncOwed_ = true;
+    for (const std::string& path : leftovers_) ::unlink(path.c_str());
+    leftovers_.clear();
+    if (!problems.empty()) {
+        // The transaction stands, so this is saved: a start-up now would finish it. The
+        // next commit records the same files again as a new generation.
+        Log::Error("Saved, but could not put the save files in place yet (" + problems.front() +
+                   "); trying again with the next save");
+        for (const auto& [name, bytes] : files) {
+            staged_.emplace(name, bytes);
+            if (bytes) leftovers_.push_back(GenerationPath(PathOf(name), number));
+        }
+        return {};
+    }
+    return {};
+}
+
+void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::string>& problems, bool syncNow) {
+    for (const auto& [name, bytes] : files) {
+        const std::string path = PathOf(name);
+        if (bytes) {
+            const std::string staged = GenerationPath(path, number);
+            if (std::rename(staged.c_str(), path.c_str()) != 0)
+                problems.push_back("cannot rename " + staged + " to " + path + ": " + Cause(errno));
+        } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            problems.push_back("cannot delete " + path + ": " + Cause(errno));
+        }
+    }
+    if (syncNow)
+        if (Status synced = SyncDirectory(dir_); !synced) problems.push_back(synced.error().message);
+}
+
+void SaveCommit::Recover() {
+    if (dir_.empty()) return;
+    if (int n = RemoveStaleTemporaryFiles(dir_); n > 0)
+        Log::Info("Removed " + std::to_string(n) + " temporary file(s) that interrupted saves left in " + dir_);
+    std::optional<SettingsStore::Generation> recorded;
+    std::string keep;  // suffix of staged versions that must stay (an unfinished generation)
+    if (settings_) {
+        auto read = settings_->RecordedGeneration();
+        if (!read) {
+            // Without the record nothing can say which staged versions count: keep them all.
+            Log::Error("Cannot tell whether the last save was finished (" + read.error().message +
+                       "); staged save files are left as they are");
+            return;
+        }
+        recorded = std::move(*read);
+    }
+    if (recorded) {
+        nextNumber_ = recorded->number + 1;
+        Staged files;
+        bool finishedSomething = false;
+        for (const auto& f : recorded->files) {
+            if (!PlainName(f.name)) {
+                Log::Error("The save record names \"" + f.name + "\", which is not a file of the data folder; ignored");
+                continue;
+            }
+            const std::string staged = GenerationPath(PathOf(f.name), recorded->number);
+            struct stat info {};
+            if (f.removed) {
+                files.emplace(f.name, std::nullopt);
+            } else if (::lstat(staged.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                files.emplace(f.name, Bytes{});
+                finishedSomething = true;
+            }
+        }
+        std::vector<std::string> problems;
+        Finish(recorded->number, files, problems);
+        for (const std::string& p : problems) Log::Error("Finishing the last save: " + p);
+        if (finishedSomething && problems.empty())
+            Log::Info("Finished the save that the last run was stopped in (generation " +
+                      std::to_string(recorded->number) + ")");
+        if (problems.empty() && settings_) settings_->GenerationFinished();
+        if (!problems.empty()) keep = ".gen-" + std::to_string(recorded->number);
+    }
+    // Every other staged version belongs to a save that never committed.
+    static const std::regex generation(R"(.+\.gen-[0-9]+)");
+    int discarded = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!std::regex_match(name, generation)) continue;
+        if (!keep.empty() && name.size() > keep.size() &&
+            name.compare(name.size() - keep.size(), keep.size(), keep) == 0)
+            continue;
+        std::error_code typeEc;
+        if (it->symlink_status(typeEc).type() == std::filesystem::file_type::directory) continue;
+        if (::unlink(it->path().c_str()) == 0) ++discarded;
+    }
+    if (discarded > 0)
+        Log::Info("Discarded " + std::to_string(discarded) +
+                  " staged save file(s) of a save that was stopped before it counted");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "services/Result.h"
+#include "services/nrbf/NrbfGraph.h"
+
+namespace nrbf {
+
+// Bounds that keep a hostile stream from costing more than a save file could.
+struct ReaderLimits {
+    size_t maxDepth = 32;              // inline nesting and resolved graph height
+    size_t maxMembers = 4096;          // members of one class
+    size_t maxArrayLength = 1u << 20;  // elements of one array, all dimensions
+    size_t maxTotalValues = 1u << 20;  // members plus elements in the whole stream
+};
+
+// Parses a whole MS-NRBF stream (as written by .NET's BinaryFormatter) into an
+// object graph. It accepts every record kind a serialized object graph can use
+// and any object ids, with values inline or by reference. It is strict about
+// everything else: the stream must start with a version 1.0 header and end
+// exactly at MessageEnd (trailing bytes are an error), every length is checked
+// against the bytes left, references must name an object that exists, ids must
+// be unique and the resolved graph must be acyclic and within ReaderLimits.
+// Remoting records (method call/return) are not supported. Any problem comes
+// back as an error (ErrorKind::Malformed, its message names the byte offset); the
+// reader never throws on bad input.
+class NrbfReader {
+public:
+    explicit NrbfReader(ReaderLimits limits = {}) : limits_(limits) {}
+
+    Result<Value> Read(std::span<const uint8_t> bytes) const;
+
+private:
+    ReaderLimits limits_;
+};
+
+}  // namespace nrbf

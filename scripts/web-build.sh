@@ -20,6 +20,6 @@ deps="$(WEB_DEPS_JOBS="$jobs" bash scripts/web-deps.sh)"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAPVAULT_WEB_DEPS="$deps" \
   -DTAPVAULT_BUILD_TESTS="$tests" -DTAPVAULT_WERROR="${TAPVAULT_WERROR:-OFF}" >/dev/null
 targets=(tapvault)
-if [ "$tests" = ON ]; then targets+=(tapvault_web_tests); fi
+if [ "$tests" = ON ]; then targets+=(tapvault_web_tests nrbf_test); fi
 cmake --build build-web -j"$jobs" --target "${targets[@]}"
 echo "web build: build-web/web"

@@ -1,5 +1,6 @@
 #include "backends/web/WebHttpClient.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -30,6 +31,9 @@ void Finish(emscripten_fetch_t* fetch, bool networkError) {
 }  // namespace
 
 std::shared_ptr<const HttpRequestState> WebHttpClient::Post(const std::string& url, const std::string& body) {
+    // Outside a browser (the unit tests under node) there is no fetch to hand it to.
+    if (EM_ASM_INT({ return typeof XMLHttpRequest == 'undefined' ? 1 : 0; }))
+        return OfflineHttpClient().Post(url, body);
     auto* t = new Transfer{std::make_shared<HttpRequestState>(), body};
     std::shared_ptr<const HttpRequestState> result = t->state;
     emscripten_fetch_attr_t attr;

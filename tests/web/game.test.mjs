@@ -3,6 +3,7 @@
 // Needs the built page: TAPVAULT_WEB_DIR (default build-web/web beside this folder).
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -112,4 +113,37 @@ test('a screenshot of the page is not blank', async () => {
   const img = decodePng(await browser.screenshot());
   assert.ok(img.width >= 450 && img.height >= 800, `screenshot ${img.width}x${img.height}`);
   assert.ok(distinctColours(img) > 20, 'the picture has the game in it');
+});
+
+// A stand-in usage server on another port (another origin): it counts the posts and
+// answers across origins only when `cors` says so, as the real one does for the origins
+// it is configured with.
+async function usageServer(cors) {
+  const posts = [];
+  const s = createServer((req, res) => {
+    const headers = cors ? { 'Access-Control-Allow-Origin': req.headers.origin || '*' } : {};
+    if (req.method === 'POST') posts.push(req.url);
+    res.writeHead(req.method === 'POST' ? 200 : 204, headers).end();
+  });
+  await new Promise((ok) => s.listen(0, '127.0.0.1', ok));
+  return { url: `http://127.0.0.1:${s.address().port}`, posts, close: () => new Promise((ok) => s.close(ok)) };
+}
+
+test('the usage report goes from the page to the configured server, across origins', async () => {
+  for (const cors of [true, false]) {
+    const usage = await usageServer(cors);
+    const b = await Browser.start({ width: 450, height: 800 });
+    try {
+      await b.navigate(`${server.url}?usage-server=${encodeURIComponent(usage.url)}`);
+      await started(b);
+      const line = cors ? 'Form upload complete!' : 'request failed';
+      const deadline = Date.now() + 10000;
+      while (!b.log.some((l) => l.includes(line)) && Date.now() < deadline) await new Promise((ok) => setTimeout(ok, 50));
+      assert.deepEqual(usage.posts, ['/Tapvault/api/PostStartCount']);
+      assert.ok(b.log.some((l) => l.includes(line)), `the game logs "${line}"`);
+    } finally {
+      await b.close();
+      await usage.close();
+    }
+  }
 });

@@ -23,7 +23,11 @@ filter+=":$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' tests/web/not-unde
 node --no-experimental-fetch build-web/nrbf_test.js
 node --no-experimental-fetch build-web/tests/tapvault_web_tests.js --gtest_filter="$filter"
 
-# Processor time of everything this stage ran (user + system, all children).
-cpu=$(times | tail -n 1 | awk '{
+# Processor time of everything this stage ran (user + system of its children; `times`
+# must run in this shell, not in a command substitution's).
+times_file="$(mktemp)"
+times >"$times_file"
+cpu=$(tail -n 1 "$times_file" | awk '{
   split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) / 60 }')
+rm -f "$times_file"
 echo "web stage: $((SECONDS - start)) s, ${cpu} CPU-minutes"

@@ -66,6 +66,9 @@ void RunFrame(double dt) {
     bool quitNow = false;
     g.backend.PumpEvents(world, quitNow);
     world.platform().quitRequested = false;  // a page is closed by its browser
+    // Away, the game is suspended as on a phone: no frames run but the one that delivers
+    // the going-away event (a browser that still sends frames to a hidden page).
+    if (g.backend.Paused() && world.Paused()) return;
     g.host.Step(float(dt));
     world.BuildDrawList(g.list);
     g.backend.Render(g.list);
@@ -144,6 +147,9 @@ EMSCRIPTEN_KEEPALIVE void tapvault_visibility(int hidden) {
     WebGame& g = *game;
     if (hidden && !g.away) {
         g.away = true;
+        // SDL hears of it too, but its listener may come after the page's: the event is
+        // sent here, so this frame delivers it (a second one changes nothing).
+        g.backend.PushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
         RunFrame(1.0 / 60);
         if (g.sync.Owed() && !g.sync.Busy()) g.sync.Request();
     } else if (!hidden) {

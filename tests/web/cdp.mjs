@@ -188,6 +188,12 @@ export class Browser {
     return Buffer.from(data, 'base64');
   }
 
+  // Ends the browser at once, as a crash or a power cut would; the profile stays.
+  async kill() {
+    this.child.kill('SIGKILL');
+    await this.exited;
+  }
+
   async close() {
     try { await this.send('Browser.close', {}, null, 5000); } catch { this.child.kill('SIGKILL'); }
     await Promise.race([this.exited, new Promise((ok) => setTimeout(ok, 5000))]);

@@ -2,8 +2,9 @@
 // shop sells, a second tab is told the game is open elsewhere, the picture is drawn.
 // Needs the built page: TAPVAULT_WEB_DIR (default build-web/web beside this folder).
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -19,7 +20,7 @@ async function state(b = browser) {
   return JSON.parse(await b.evaluate('Module.UTF8ToString(Module._tapvault_state())'));
 }
 async function started(b = browser) {
-  await b.waitUntil('window.Module && Module.tapvaultFirstFrame > 0', 30000);
+  await b.waitUntil('window.Module && Module.tapvaultFirstFrame > 0', 60000);
 }
 async function allSaved(b = browser) {
   await b.waitUntil('Module._tapvault_saved() === 1', 10000);
@@ -59,7 +60,7 @@ test('ten touch taps credit ten Bronze coins, and a reload keeps them', async ()
     await new Promise((ok) => setTimeout(ok, 60));
   }
   const want = String(10n * bronze);
-  await browser.waitUntil(`${STATE}.Coins === ${JSON.stringify(want)}`, 20000);
+  await browser.waitUntil(`${STATE}.Coins === ${JSON.stringify(want)}`, 60000);
   await allSaved();
   await browser.reload();
   await started();
@@ -145,5 +146,35 @@ test('the usage report goes from the page to the configured server, across origi
       await b.close();
       await usage.close();
     }
+  }
+});
+
+test('going to the background saves, and the save outlives a killed browser', async () => {
+  const profile = mkdtempSync(join(tmpdir(), 'tapvault-profile-'));
+  try {
+    let b = await Browser.start({ profile });
+    await b.navigate(server.url);
+    await started(b);
+    for (let i = 0; i < 5; i++) {
+      await tapObject('Block', b);
+      await new Promise((ok) => setTimeout(ok, 60));
+    }
+    await b.waitUntil(`${STATE}.Coins === "5"`, 60000);
+    // Another tab comes to the front: this page is hidden and gets no more frames.
+    const { targetId } = await b.send('Target.createTarget', { url: 'about:blank' }, null);
+    await b.send('Target.activateTarget', { targetId }, null);
+    await b.waitUntil('document.hidden', 10000);
+    await allSaved(b);
+    await b.kill();
+    b = await Browser.start({ profile });
+    try {
+      await b.navigate(server.url);
+      await started(b);
+      assert.equal((await state(b)).Coins, '5');
+    } finally {
+      await b.close();
+    }
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
   }
 });

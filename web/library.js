@@ -46,6 +46,8 @@ mergeInto(LibraryManager.library, {
           });
         });
         removed.forEach(function (p) { store.delete(p); });
+        // Commit now rather than at the end of this turn: a closing page may not get there.
+        if (tx.commit) tx.commit();
       } catch (e) {
         if (tx) try { tx.abort(); } catch (ignored) {}
         return done(String(e && e.message || e));

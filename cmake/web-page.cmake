@@ -9,7 +9,7 @@ set(web_library ${CMAKE_SOURCE_DIR}/web/library.js)
 target_link_options(tapvault PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -lidbfs.js --js-library=${web_library}
-  "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS']"
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets
   --exclude-file ${CMAKE_SOURCE_DIR}/assets/fonts/LICENSE)
 set_property(TARGET tapvault APPEND PROPERTY LINK_DEPENDS ${web_library})

@@ -3,7 +3,7 @@
 # (scripts/web-build.sh does). They are provided under the target names the desktop
 # build gets from its package lookups, so the rest of the project is the same.
 set(TAPVAULT_WEB_DEPS "" CACHE PATH "Prefix of the web libraries (printed by scripts/web-deps.sh)")
-if(NOT EXISTS "${TAPVAULT_WEB_DEPS}/lib/libSDL2.a")
+if(NOT EXISTS "${TAPVAULT_WEB_DEPS}/lib/libSDL2.a" OR NOT EXISTS "${TAPVAULT_WEB_DEPS}/lib/libz.a")
   message(FATAL_ERROR "TAPVAULT_WEB_DEPS (${TAPVAULT_WEB_DEPS}) holds no web libraries: run scripts/web-deps.sh")
 endif()
 set(TAPVAULT_BUILD_BENCH OFF CACHE BOOL "" FORCE)
@@ -36,6 +36,10 @@ target_include_directories(Boost::headers SYSTEM INTERFACE ${CMAKE_SOURCE_DIR}/c
 
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${TAPVAULT_WEB_DEPS}/lib/libsqlite3.a
+  INTERFACE_INCLUDE_DIRECTORIES ${TAPVAULT_WEB_DEPS}/include)
+
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${TAPVAULT_WEB_DEPS}/lib/libz.a
   INTERFACE_INCLUDE_DIRECTORIES ${TAPVAULT_WEB_DEPS}/include)
 
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)

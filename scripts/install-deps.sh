@@ -6,7 +6,7 @@ set -euo pipefail
 
 BUILD_PKGS=(build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
+  libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev zlib1g-dev
   libcpp-httplib-dev libfontconfig-dev libpq-dev
   librsvg2-bin dpkg-dev file)
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the web build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType,
-# SQLite) for WebAssembly with emscripten, from Debian's own source packages of the
+# SQLite, zlib) for WebAssembly with emscripten, from Debian's own source packages of the
 # versions installed on this machine.
 #   scripts/web-deps.sh            prints the folder of the built libraries (the prefix)
 # The result is kept in $XDG_CACHE_HOME/tapvault-web-deps/<key> (~/.cache when unset), the
@@ -15,7 +15,7 @@ jobs="${WEB_DEPS_JOBS:-$(nproc)}"
 
 # Source package, the installed binary package whose version it must match.
 sources=(libsdl2:libsdl2-dev libsdl2-image:libsdl2-image-dev libsdl2-ttf:libsdl2-ttf-dev
-  libsdl2-mixer:libsdl2-mixer-dev freetype:libfreetype-dev sqlite3:libsqlite3-dev)
+  libsdl2-mixer:libsdl2-mixer-dev freetype:libfreetype-dev sqlite3:libsqlite3-dev zlib:zlib1g-dev)
 
 version_of() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null; }
 emver="$(version_of emscripten)"
@@ -31,7 +31,7 @@ for s in "${sources[@]}"; do
   keytext+=" $src=$v"
 done
 # Raise when the way the libraries are built changes (options, flags): a new cache entry.
-recipe=2
+recipe=4
 key="$(printf '%s recipe=%s' "$keytext" "$recipe" | sha256sum | cut -c1-16)"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tapvault-web-deps"
 prefix="$cache/$key"
@@ -85,8 +85,19 @@ cmake_build() {  # name, source folder, cmake options...
   run cmake --install "$work/build-$name"
 }
 
+# zlib: its few C files, compiled straight into a static library.
+say "zlib"
+zs="$(srcdir zlib)"
+mkdir -p "$prefix/lib" "$prefix/include" "$work/build-zlib"
+zobjs=()
+for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+  run emcc -O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$zs/$f.c" -o "$work/build-zlib/$f.o"
+  zobjs+=("$work/build-zlib/$f.o")
+done
+run emar rcs "$prefix/lib/libz.a" "${zobjs[@]}"
+cp "$zs/zlib.h" "$zs/zconf.h" "$prefix/include/"
 cmake_build sdl2 "$(srcdir libsdl2)" -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_THREADS=OFF -DSDL_TEST=OFF
-cmake_build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+cmake_build freetype "$(srcdir freetype)" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_build sdl2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
   -DSDL2TTF_SAMPLES=OFF

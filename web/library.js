@@ -98,6 +98,9 @@ mergeInto(LibraryManager.library, {
   tapvault_page_first_frame: function () {
     Module.tapvaultFirstFrame = performance.now();
   },
+  tapvault_page_import_done: function (messagePtr) {
+    if (Module.tapvaultImported) Module.tapvaultImported(UTF8ToString(messagePtr));
+  },
   tapvault_page_failed: function (whyPtr) {
     if (Module.tapvaultFailed) Module.tapvaultFailed(UTF8ToString(whyPtr));
   },

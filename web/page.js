@@ -30,6 +30,14 @@
       canvas.focus();
     },
     onAbort: function (what) { show('Tapvault stopped: ' + what); },
+    tapvaultImported: function (text) { setTimeout(function () { alert(text); }, 0); },
+    // A save chosen on the previous page goes where the game looks for it at start.
+    preRun: [function () {
+      var pending = sessionStorage.getItem('tapvault-import');
+      if (pending === null) return;
+      sessionStorage.removeItem('tapvault-import');
+      Module.FS.writeFile('/import-pending', pending);
+    }],
   };
 
   function call(name, value) {
@@ -50,6 +58,56 @@
   ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
     document.addEventListener(type, resumeSound, true);
   });
+
+  // Moving the save: export as a code (clipboard) or a file (download); import either.
+  // An import replaces the save when the game starts next, so the page reloads for it.
+  function exportSave(code) {
+    return Module.ccall('tapvault_export', 'string', ['number'], [code ? 1 : 0]);
+  }
+  function importSave(text) {
+    if (!text || !confirm('Replace the saved game here with this one? The current one is kept as a backup.')) return;
+    sessionStorage.setItem('tapvault-import', text);
+    location.reload();
+  }
+  var menu = document.getElementById('save-menu');
+  var actions = {
+    'copy-code': function () {
+      var code = exportSave(true);
+      if (!code) return alert('The save cannot be read now.');
+      navigator.clipboard.writeText(code).then(function () { alert('The save code is on the clipboard.'); },
+        function () { prompt('Copy the save code:', code); });
+    },
+    'download': function () {
+      var text = exportSave(false);
+      if (!text) return alert('The save cannot be read now.');
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+      a.download = 'tapvault-save.json';
+      document.body.appendChild(a);
+      a.click();
+      setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+    },
+    'paste-code': function () {
+      importSave(prompt('Paste a save code (TV1:…):') || '');
+    },
+    'upload': function () {
+      var input = document.getElementById('save-file');
+      input.onchange = function () {
+        var file = input.files && input.files[0];
+        input.value = '';
+        if (file) file.text().then(importSave);
+      };
+      input.click();
+    },
+  };
+  if (menu) {
+    document.getElementById('save-button').addEventListener('click', function () { menu.hidden = !menu.hidden; });
+    menu.addEventListener('click', function (e) {
+      var act = e.target && e.target.dataset && e.target.dataset.act;
+      if (act && started) { menu.hidden = true; actions[act](); }
+    });
+  }
+  window.tapvaultSave = { exportSave: exportSave, importSave: importSave };
 
   function load() {
     show('Loading Tapvault…');

@@ -9,6 +9,7 @@
 
 const char* UsageText() {
     return "Usage: tapvault [options]\n"
+           "       tapvault save export|import|inspect|backups|restore ... (tapvault save help)\n"
            "  --data-dir DIR        folder for saves and settings (default: $XDG_DATA_HOME/tapvault\n"
            "                        or ~/.local/share/tapvault; headless: a temporary folder)\n"
            "  --assets DIR          folder holding coins.json, art/ and sounds/\n"

@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "app/PlatformServices.h"
+#include "app/SaveRestore.h"
 #include "scenes/Scenes.h"
 #include "services/Ads.h"
 #include "services/Log.h"
 #include "services/Notifications.h"
 #include "services/OsServices.h"
+#include "services/SaveBackups.h"
 #include "services/SaveCommit.h"
 #include "services/XdgDirs.h"
 
@@ -29,7 +31,7 @@ std::string RunningExecutable() {
 GameHost::GameHost() = default;
 
 GameHost::~GameHost() {
-    world_.reset();                                        // removal hooks still reach the services
+    world_.reset();  // removal hooks still reach the services (and the last commit the backups)
     if (settings_) settings_->SetSavingListener(nullptr);  // it also asked the world's saves
     settings_.reset();
     device_.reset();
@@ -92,6 +94,8 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
         return MakeError(MissingAssetsMessage(o.assetsDir), ErrorKind::NotFound);
     }
 
+    // A damaged save with a good backup comes back whole instead of starting over.
+    const std::optional<std::string> restored = RestoreDamagedSave(dataDir_, assetsDir_);
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
     if (!device_) OpenDevice(dataDir_);
@@ -144,6 +148,11 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     settings_->SetSavingListener([tell](bool) { tell(); });
     if (saves) saves->SetFailureListener([tell](bool) { tell(); });
     if (!savingShown_ && os_) os_->ShowToast(kCannotSaveToast);
+    if (restored && os_) os_->ShowToast(*restored);
+    if (saves) {
+        snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
+        saves->SetCommittedListener([this] { snapshots_->Committed(); });
+    }
     return {};
 }
 

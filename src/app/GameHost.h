@@ -19,6 +19,9 @@
 class IAdsService;
 class INotificationsService;
 class IOsServices;
+namespace backups {
+class Schedule;
+}
 
 class GameHost {
 public:
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<INotificationsService> notifications_;
     std::unique_ptr<IOsServices> os_;
     std::unique_ptr<IAudioDevice> silentAudio_;
+    std::unique_ptr<backups::Schedule> snapshots_;  // outlives the world: its last commit may snapshot
     std::unique_ptr<World> world_;
     bool savingShown_ = true;  // what the player was last told about saving
 };

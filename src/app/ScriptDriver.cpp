@@ -10,6 +10,7 @@
 
 #include "app/StateJson.h"
 #include "services/Ads.h"
+#include "services/DesktopOs.h"
 
 ScriptDriver::ScriptDriver(GameHost& host, float dt, Screenshot shot) : host_(host), dt_(dt), shot_(std::move(shot)) {}
 
@@ -114,6 +115,19 @@ Status ScriptDriver::Command(const std::string& line, std::ostream& out) {
             return MakeError("clock takes +HOURS or -HOURS");
         if (a[0] == '-') v = -v;
         if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));
+    } else if (cmd == "clipboard") {
+        // The rest of the line, as a player's paste would bring it.
+        auto* os = dynamic_cast<DesktopOs*>(w.platform().os);
+        if (!os) return MakeError("clipboard needs the desktop system services");
+        std::string text = line.substr(line.find("clipboard") + 9);
+        text.erase(0, text.find_first_not_of(' '));
+        os->SetClipboardText(text);
+    } else if (cmd == "drop") {
+        if (a.empty() || !b.empty()) return MakeError("drop takes a file name");
+        auto* os = dynamic_cast<DesktopOs*>(w.platform().os);
+        if (!os) return MakeError("drop needs the desktop system services");
+        os->DropFile(a);
+        Frame();
     } else if (cmd == "crash") {
         // Stops the game as a crash or a killed process would: nothing more is saved.
         if (Status none = noArgs(); !none) return none;

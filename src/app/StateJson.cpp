@@ -8,10 +8,12 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/SaveTransfer.h"
 #include "game/idle/IdleManager.h"
 #include "game/offline/OfflineManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/DesktopNotifications.h"
+#include "services/DesktopOs.h"
 
 using nlohmann::json;
 
@@ -115,6 +117,14 @@ json GameStateJson(World& w) {
                 pending.push_back({{"title", e.notification.Title}, {"fire", e.notification.FireTime.ToIso8601()}});
         j["notifications"] = pending;
     }
+    // ---- what a scripted run put on the clipboard, and an import waiting for the player ----
+    if (auto* os = dynamic_cast<DesktopOs*>(w.platform().os))
+        if (auto text = os->GetClipboardText()) j["clipboard"] = *text;
+    if (G* gm = G::Controller())
+        if (auto* st = gm->gameObject()->GetComponent<SaveTransfer>()) {
+            j["importOffered"] = st->Offered();
+            if (st->ConfirmText) j["importDetails"] = st->ConfirmText->text;
+        }
     // ---- idle mode: the roster and the production timers ----
     if (GameObject* idle = w.FindWithTag("Idle"))
         if (auto* im = idle->GetComponent<IdleManager>()) {

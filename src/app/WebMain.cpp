@@ -17,13 +17,17 @@
 
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
+#include "app/SaveRestore.h"
 #include "app/ScriptDriver.h"
 #include "app/StateJson.h"
 #include "backends/sdl/SdlBackend.h"
 #include "backends/web/FolderSync.h"
 #include "engine/World.h"
+#include "services/Clock.h"
 #include "services/Log.h"
+#include "services/SaveCode.h"
 #include "services/SaveCommit.h"
+#include "services/SaveDocument.h"
 #include "services/SettingsStore.h"
 
 extern "C" {
@@ -33,6 +37,7 @@ void tapvault_storage_save();
 void tapvault_page_started();
 void tapvault_page_failed(const char* why);
 void tapvault_page_first_frame();
+void tapvault_page_import_done(const char* message);
 }
 
 namespace {
@@ -97,11 +102,49 @@ void Fail(const std::string& why) {
     tapvault_page_failed(why.c_str());
 }
 
+// A save the player chose on the previous page (a pasted code or an uploaded file) waits
+// in this file; it replaces the save before the game opens it, as `tapvault save import`
+// does on the desktop with the game closed. The page is told how it went.
+constexpr const char* kPendingImport = "/import-pending";
+
+// What importing `text` (a code or a document) did, in the player's words.
+std::string ImportText(const std::string& text) {
+    Result<savedoc::Rules> rules = savedoc::RulesFromAssets(kAssetsDir);
+    if (!rules) return "Import failed: " + rules.error().message;
+    Result<std::string> document =
+        savecode::LooksLikeCode(text) ? savecode::Decode(text, savedoc::kMaxDocumentBytes) : Result<std::string>(text);
+    if (!document) return "Import refused: " + document.error().message + "; nothing was changed";
+    Result<savedoc::SaveContent> content = savedoc::Parse(*document, *rules);
+    if (!content) return "Import refused: " + content.error().message + "; nothing was changed";
+    std::string keptAs;
+    if (Status done = ReplaceSave(kDataDir, *content, true, &keptAs); !done)
+        return "Import failed: " + done.error().message + "; nothing was changed";
+    return "Imported the save: balance " + savedoc::Balance(*content) + ", level " +
+           std::to_string(savedoc::Level(*content));
+}
+
+void ImportPending() {
+    std::FILE* f = std::fopen(kPendingImport, "rb");
+    if (!f) return;
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        text.append(buf, n);
+        if (text.size() > savedoc::kMaxDocumentBytes * 2) break;
+    }
+    std::fclose(f);
+    std::remove(kPendingImport);
+    const std::string message = ImportText(text);
+    Log::Info(message);
+    tapvault_page_import_done(message.c_str());
+}
+
 void StartGame() {
     WebGame& g = *game;
     AppOptions& o = g.options;
     o.dataDir = kDataDir;
     o.assetsDir = kAssetsDir;
+    ImportPending();
     SettingsStore& device = g.host.OpenDevice(o.dataDir);
     (void)device;
     SdlOptions so;
@@ -200,6 +243,23 @@ EMSCRIPTEN_KEEPALIVE const char* tapvault_locate(const char* name) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f,%.1f", double(at.x), double(at.y));
     text = buf;
+    return text.c_str();
+}
+
+// The committed save as the export document (`code` 0) or as a TV1: code (1); empty
+// when it cannot be read (the reason is logged).
+EMSCRIPTEN_KEEPALIVE const char* tapvault_export(int code) {
+    static std::string text;
+    text.clear();
+    Result<savedoc::SaveContent> content = savedoc::ReadCommitted(kDataDir);
+    if (!content) {
+        Log::Warning("Cannot export the save: " + content.error().message);
+        return text.c_str();
+    }
+    const std::string document = savedoc::ToJson(*content, SystemClock().Now().ToIso8601())
+                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                                 "\n";
+    text = code ? savecode::Encode(document) : document;
     return text.c_str();
 }
 

@@ -17,6 +17,7 @@
 #include "app/GameHost.h"
 #include "backends/sdl/FramePacer.h"
 #include "backends/sdl/SdlBackend.h"
+#include "services/DesktopOs.h"
 #include "services/Log.h"
 #include "services/SettingsStore.h"
 #include "services/XdgDirs.h"
@@ -258,6 +259,11 @@ int RunWindowedGame(const AppOptions& o) {
     World& world = host.world();
     world.platform().displayRefreshRate = backend.DisplayRefreshRate();
     host.SetUrlOpener([&backend](const std::string& url) { backend.OpenURL(url); });
+    // A script keeps its clipboard to itself; a player's game uses the desktop's.
+    if (opts.script.empty())
+        if (auto* os = dynamic_cast<DesktopOs*>(host.os()))
+            os->SetClipboardBridge([&backend](const std::string& t) { return backend.SetClipboardText(t); },
+                                   [&backend] { return backend.ClipboardText(); });
     host.Start();
     Log::Debug("Main scene built " + sinceStart() + " after start");
 

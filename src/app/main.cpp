@@ -10,6 +10,7 @@
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
+#include "app/SaveCommand.h"
 #include "app/ScriptSource.h"
 #include "app/WindowedGame.h"
 #include "services/Log.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Log::ThresholdFromEnvironment();
+    if (argc > 1 && std::string(argv[1]) == "save") return RunSaveCommand(argc - 1, argv + 1, std::cout, std::cerr);
     Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {
         std::fprintf(stderr, "tapvault: %s\n%s", opts.error().message.c_str(), UsageText());

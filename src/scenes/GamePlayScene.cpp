@@ -131,6 +131,7 @@ void BuildGamePlayScene(World& w) {
     BuildBoosterPanel(w, r);
     BuildSettingsLinks(w, r);
     BuildDeviceMenu(w, r);
+    BuildSaveTransfer(w, r);
     BuildResetDialog(w, r);
     BuildRatingPrompt(w, r);
     BuildOfflineManager(w);

@@ -44,6 +44,7 @@ void BuildSettingsLinks(World& w, MainSceneRefs& refs);
 /// This machine's settings (usage reports, volumes, save folder, quit), opened from the
 /// settings menu.
 void BuildDeviceMenu(World& w, MainSceneRefs& refs);
+void BuildSaveTransfer(World& w, MainSceneRefs& refs);
 void BuildOfflineManager(World& w);
 void BuildReminders(World& w);
 /// Overlays of the desktop stand-ins (ad video, toast); they survive scene loads.

@@ -23,3 +23,26 @@ std::string DesktopOs::TakeToast() {
     toasts_.pop_front();
     return m;
 }
+
+bool DesktopOs::SetClipboardText(const std::string& text) {
+    if (setClipboard_) return setClipboard_(text);
+    clipboard_ = text;
+    return true;
+}
+
+std::optional<std::string> DesktopOs::GetClipboardText() {
+    if (getClipboard_) return getClipboard_();
+    return clipboard_;
+}
+
+void DesktopOs::DropFile(const std::string& path) {
+    dropped_.push_back(path);
+    if (dropped_.size() > 8) dropped_.pop_front();  // nobody takes them: keep the newest few
+}
+
+std::optional<std::string> DesktopOs::TakeDroppedFile() {
+    if (dropped_.empty()) return std::nullopt;
+    std::string p = dropped_.front();
+    dropped_.pop_front();
+    return p;
+}

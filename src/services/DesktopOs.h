@@ -15,6 +15,19 @@ public:
     bool ShowToast(const std::string& message) override;
 
     void SetOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+
+    /// The clipboard: the window system's once the window hands its bridge over, else one
+    /// kept in memory (headless runs and scripts, which set it with `clipboard TEXT`).
+    bool SetClipboardText(const std::string& text) override;
+    std::optional<std::string> GetClipboardText() override;
+    void SetClipboardBridge(std::function<bool(const std::string&)> set,
+                            std::function<std::optional<std::string>()> get) {
+        setClipboard_ = std::move(set);
+        getClipboard_ = std::move(get);
+    }
+    /// A file dropped on the window (or by a script's `drop FILE`).
+    void DropFile(const std::string& path);
+    std::optional<std::string> TakeDroppedFile() override;
     /// The oldest queued toast, removed from the queue (empty when none).
     std::string TakeToast();
     bool HasToast() const { return !toasts_.empty(); }
@@ -25,4 +38,8 @@ private:
     std::function<void(const std::string&)> opener_;
     std::deque<std::string> toasts_;
     std::deque<std::string> opened_;
+    std::function<bool(const std::string&)> setClipboard_;
+    std::function<std::optional<std::string>()> getClipboard_;
+    std::optional<std::string> clipboard_;
+    std::deque<std::string> dropped_;
 };

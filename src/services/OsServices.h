@@ -1,6 +1,8 @@
 #pragma once
 // The phone's operating-system services the game uses: opening an address (web page,
-// store page), the app's package identifier and a short toast message.
+// store page), the app's package identifier, a short toast message, the clipboard and
+// files dropped on the window.
+#include <optional>
 #include <string>
 
 class IOsServices {
@@ -10,4 +12,10 @@ public:
     virtual std::string PackageId() = 0;
     /// Shows a short message; returns false when there is no activity to show it on.
     virtual bool ShowToast(const std::string& message) = 0;
+    /// Puts text on the system clipboard; false when there is no clipboard.
+    virtual bool SetClipboardText(const std::string&) { return false; }
+    /// The clipboard's text; nullopt when it holds none.
+    virtual std::optional<std::string> GetClipboardText() { return std::nullopt; }
+    /// The oldest file dropped on the window and not taken yet (its path).
+    virtual std::optional<std::string> TakeDroppedFile() { return std::nullopt; }
 };

@@ -94,6 +94,7 @@ Status SaveCommit::Commit() {
         notice_.Succeeded();
         retryDelay_ = std::chrono::milliseconds{0};
         if (committed_) committed_();
+        if (copy_) copy_();
         return done;
     }
     notice_.Failed(done.error().message);

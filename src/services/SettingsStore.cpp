@@ -467,6 +467,7 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     if (!db_) {  // memory-only store
         if (staged)
             if (Status s = staged(); !s) return s;
+        stagedTables_.clear();
         pending_.clear();
         pendingDeleteAll_ = false;
         dirty_ = false;
@@ -519,9 +520,11 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     sqlite3_finalize(put);
     sqlite3_finalize(del);
     if (rc != SQLITE_OK) return rollback(SqlError(db_, rc, "writing the settings"));
+    if (Status s = WriteStagedTables(); !s) return rollback(s.error());
     if (gen || generationFinished_)
         if (Status s = WriteGeneration(gen); !s) return rollback(s.error());
     if ((rc = Run(db_, "COMMIT;")) != SQLITE_OK) return rollback(SqlError(db_, rc, "committing"));
+    stagedTables_.clear();
     pending_.clear();
     pendingDeleteAll_ = false;
     dirty_ = false;

@@ -86,6 +86,13 @@ public:
 
     const std::map<std::string, Value>& All() const { return values_; }
 
+    /// Replaces the whole of another table of the same file (`device`, statistics) in
+    /// the next transaction, together with this store's own changes: an imported save
+    /// lands in one piece. The table is created when missing.
+    void StageTable(const std::string& table, std::map<std::string, Value> rows);
+    /// Forgets every change not committed yet (an import that failed must not land later).
+    void DiscardPending();
+
     // ---- save files committed together with the settings (see SaveCommit) ----------
     // A generation names the staged versions of the save files ("coins.tvd.gen-N") that
     // belong to the settings of the same transaction; it lives in its own table, which
@@ -115,6 +122,7 @@ private:
     bool LoadAll();
     bool CreateSchema(bool quiet = false);          // quiet: failures are not logged
     Status WriteGeneration(const Generation* gen);  // inside CommitTransaction
+    Status WriteStagedTables();                     // inside CommitTransaction
     bool SchemaFits();
     bool OpenReadOnly(const std::string& why);
     bool TryResumeSaving();
@@ -140,6 +148,7 @@ private:
     mutable std::vector<std::pair<ReplacedRow, std::shared_ptr<sqlite3_value>>> replacedWaiting_;
     mutable std::vector<ReplacedRow> replacedWritten_;
     std::map<std::string, std::optional<Value>> pending_;  // nullopt: deleted
+    std::map<std::string, std::map<std::string, Value>> stagedTables_;
     bool pendingDeleteAll_ = false;
     bool dirty_ = false;
     sqlite3* db_ = nullptr;

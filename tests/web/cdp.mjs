@@ -66,6 +66,7 @@ export class Browser {
     this.waiting = new Map();
     this.listeners = [];
     this.log = [];
+    this.dialogs = [];
     this.buffer = '';
     child.stderr.on('data', (d) => { if (this.log.length < 400) this.log.push(String(d)); });
     child.stdio[4].on('data', (d) => this.receive(d));
@@ -88,6 +89,11 @@ export class Browser {
           this.log.push('console: ' + msg.params.args.map((a) => a.value ?? a.description).join(' '));
         if (msg.method === 'Runtime.exceptionThrown' && this.log.length < 400)
           this.log.push('exception: ' + JSON.stringify(msg.params.exceptionDetails).slice(0, 400));
+        // Dialogs (alert, confirm) are accepted at once; their texts are kept.
+        if (msg.method === 'Page.javascriptDialogOpening') {
+          this.dialogs.push(msg.params.message);
+          this.send('Page.handleJavaScriptDialog', { accept: true }, msg.sessionId).catch(() => {});
+        }
         for (const l of this.listeners) l(msg);
       }
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/World.h"
+#include "services/DesktopOs.h"
 #include "services/Log.h"
 
 namespace {
@@ -246,6 +247,12 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
             case SDL_KEYUP:
                 if (IsBackKey(e.key.keysym.scancode)) Queue(world, InputEvent::Kind::BackUp);
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    if (auto* os = dynamic_cast<DesktopOs*>(world.platform().os)) os->DropFile(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
             default:
                 break;
         }
@@ -339,6 +346,21 @@ bool SdlBackend::SaveScreenshot(const DrawList& list, const std::string& pngPath
 IAudioDevice& SdlBackend::Audio() {
     if (audio_) return *audio_;
     return silentBeforeInit_;
+}
+
+bool SdlBackend::SetClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    Log::Warning(std::string("Cannot put the text on the clipboard: ") + SDL_GetError());
+    return false;
+}
+
+std::optional<std::string> SdlBackend::ClipboardText() {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text) return std::nullopt;
+    std::string out = text;
+    SDL_free(text);
+    return out;
 }
 
 void SdlBackend::OpenURL(const std::string& url) {

@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include <optional>
 #include "backends/sdl/DrawListRenderer.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
+
 #include "services/AudioDevice.h"
 #include "services/Result.h"
 
@@ -70,6 +72,8 @@ public:
     /// Sound through the mixer, or state-only playback when no sound device opened.
     IAudioDevice& Audio();
     void OpenURL(const std::string& url);
+    bool SetClipboardText(const std::string& text);
+    std::optional<std::string> ClipboardText();
     void SetTitle(const std::string& title);
     /// F11 and Alt+Enter: the window fills the screen, or comes back.
     void ToggleFullscreen();

@@ -100,7 +100,8 @@ bool IsObjectRecord(RecordType type) {
 // error; nothing here throws on bad input.
 class StreamParser {
 public:
-    StreamParser(std::span<const uint8_t> bytes, const ReaderLimits& limits) : bytes_(bytes), limits_(limits) {}
+    StreamParser(std::span<const uint8_t> bytes, const ReaderLimits& limits, ReadLog* log)
+        : bytes_(bytes), limits_(limits), log_(log) {}
 
     Result<Value> Run() {
         if (ParseStream() && ResolveReferences() && CheckGraphShape()) {
@@ -114,6 +115,18 @@ public:
 
 private:
     size_t Left() const { return bytes_.size() - pos_; }
+
+    // The log's entry of the record that starts at `offset` (npos without a log).
+    size_t Note(size_t offset, uint8_t type) {
+        if (!log_) return std::string::npos;
+        log_->records.push_back({offset, RecordTypeName(type), -1, {}});
+        return log_->records.size() - 1;
+    }
+    void Detail(size_t note, int64_t objectId, std::string text) {
+        if (!log_ || note == std::string::npos) return;
+        log_->records[note].objectId = objectId;
+        log_->records[note].text = std::move(text);
+    }
 
     bool FailAt(size_t offset, const std::string& message) {
         if (error_.empty()) error_ = "at byte " + std::to_string(offset) + ": " + message;
@@ -313,11 +326,12 @@ private:
         return true;
     }
 
-    bool ReadLibrary() {
+    bool ReadLibrary(size_t note) {
         const size_t start = pos_;
         int32_t libraryId = 0;
         std::string name;
         if (!ReadInt32(libraryId) || !ReadString(name)) return false;
+        Detail(note, libraryId, name);
         if (!libraries_.emplace(libraryId, std::move(name)).second) {
             return FailAt(start, "duplicate library id " + std::to_string(libraryId));
         }
@@ -327,6 +341,7 @@ private:
     bool ParseStream() {
         uint8_t type = 0;
         if (!ReadByte(type)) return false;
+        const size_t header = Note(0, type);
         if (type != static_cast<uint8_t>(RecordType::SerializedStreamHeader)) {
             return FailAt(0, "stream does not start with a serialization header");
         }
@@ -334,20 +349,22 @@ private:
         if (!ReadInt32(rootId_) || !ReadInt32(headerId) || !ReadInt32(major) || !ReadInt32(minor)) {
             return false;
         }
+        Detail(header, -1, "root " + std::to_string(rootId_));
         if (major != 1 || minor != 0) return Fail("unsupported format version");
         for (;;) {
             const size_t start = pos_;
             if (!ReadByte(type)) return false;
             const auto record = static_cast<RecordType>(type);
+            const size_t note = Note(start, type);
             if (record == RecordType::MessageEnd) {
                 if (Left() != 0) return Fail("data after the end of the message");
                 return true;
             }
             if (record == RecordType::BinaryLibrary) {
-                if (!ReadLibrary()) return false;
+                if (!ReadLibrary(note)) return false;
             } else if (IsObjectRecord(record)) {
                 Slot ignored;
-                if (!ReadRecordBody(record, start, 0, false, ignored)) return false;
+                if (!ReadRecordBody(record, start, 0, false, ignored, note)) return false;
             } else {
                 return FailAt(start, "record type " + std::to_string(type) + " is not allowed here");
             }
@@ -362,15 +379,17 @@ private:
             uint8_t type = 0;
             if (!ReadByte(type)) return false;
             const auto record = static_cast<RecordType>(type);
+            const size_t note = Note(start, type);
             if (record == RecordType::BinaryLibrary) {
-                if (!ReadLibrary()) return false;
+                if (!ReadLibrary(note)) return false;
                 continue;
             }
-            return ReadRecordBody(record, start, depth, inArray, out);
+            return ReadRecordBody(record, start, depth, inArray, out, note);
         }
     }
 
-    bool ReadRecordBody(RecordType record, size_t start, size_t depth, bool inArray, Slot& out) {
+    bool ReadRecordBody(RecordType record, size_t start, size_t depth, bool inArray, Slot& out,
+                        size_t note = std::string::npos) {
         if (depth > limits_.maxDepth) return FailAt(start, "objects nested too deeply");
         switch (record) {
             case RecordType::ClassWithId:
@@ -378,16 +397,16 @@ private:
             case RecordType::ClassWithMembers:
             case RecordType::SystemClassWithMembersAndTypes:
             case RecordType::ClassWithMembersAndTypes:
-                return ReadClass(record, start, depth, out.value);
+                return ReadClass(record, start, depth, out.value, note);
             case RecordType::BinaryObjectString:
-                return ReadStringObject(start, out.value);
+                return ReadStringObject(start, out.value, note);
             case RecordType::BinaryArray:
-                return ReadBinaryArray(start, depth, out.value);
+                return ReadBinaryArray(start, depth, out.value, note);
             case RecordType::ArraySinglePrimitive:
-                return ReadArraySinglePrimitive(start, depth, out.value);
+                return ReadArraySinglePrimitive(start, depth, out.value, note);
             case RecordType::ArraySingleObject:
             case RecordType::ArraySingleString:
-                return ReadArraySingleRecords(start, depth, out.value);
+                return ReadArraySingleRecords(start, depth, out.value, note);
             case RecordType::MemberPrimitiveTyped: {
                 PrimitiveType type = PrimitiveType::Int32;
                 Primitive primitive;
@@ -398,7 +417,9 @@ private:
             case RecordType::MemberReference:
                 out.kind = Slot::Kind::Reference;
                 out.referenceOffset = start;
-                return ReadInt32(out.referencedId);
+                if (!ReadInt32(out.referencedId)) return false;
+                Detail(note, -1, "to " + std::to_string(out.referencedId));
+                return true;
             case RecordType::ObjectNull:
                 out.value.data = Null{};
                 return true;
@@ -449,7 +470,7 @@ private:
         return true;
     }
 
-    bool ReadClass(RecordType record, size_t start, size_t depth, Value& out) {
+    bool ReadClass(RecordType record, size_t start, size_t depth, Value& out, size_t note) {
         int32_t objectId = 0;
         std::shared_ptr<const ClassMetadata> metadata;
         if (record == RecordType::ClassWithId) {
@@ -482,6 +503,7 @@ private:
             metadata = std::move(fresh);
         }
 
+        Detail(note, objectId, metadata->info->name);
         auto object = std::make_shared<ClassObject>();
         object->objectId = objectId;
         object->info = metadata->info;
@@ -517,9 +539,10 @@ private:
         return true;
     }
 
-    bool ReadStringObject(size_t start, Value& out) {
+    bool ReadStringObject(size_t start, Value& out, size_t note) {
         auto node = std::make_shared<StringObject>();
         if (!ReadInt32(node->objectId) || !ReadString(node->text)) return false;
+        Detail(note, node->objectId, node->text);
         const int32_t objectId = node->objectId;
         out.data = std::shared_ptr<const StringObject>(std::move(node));
         return Register(objectId, out, start);
@@ -535,7 +558,7 @@ private:
         return array;
     }
 
-    bool ReadBinaryArray(size_t start, size_t depth, Value& out) {
+    bool ReadBinaryArray(size_t start, size_t depth, Value& out, size_t note) {
         int32_t objectId = 0, rank = 0;
         uint8_t kindByte = 0;
         if (!ReadInt32(objectId) || !ReadByte(kindByte)) return false;
@@ -566,6 +589,7 @@ private:
         }
         TypeInfo elementType;
         if (!ReadBinaryType(elementType.binaryType) || !ReadTypeExtra(elementType)) return false;
+        Detail(note, objectId, "length " + std::to_string(total));
         auto array = NewArray(objectId, std::move(lengths), start, out);
         if (!array) return false;
         const bool primitive = elementType.binaryType == BinaryType::Primitive;
@@ -581,19 +605,21 @@ private:
         return true;
     }
 
-    bool ReadArraySinglePrimitive(size_t start, size_t depth, Value& out) {
+    bool ReadArraySinglePrimitive(size_t start, size_t depth, Value& out, size_t note) {
         int32_t objectId = 0;
         size_t length = 0;
         PrimitiveType type = PrimitiveType::Int32;
         if (!ReadArrayInfo(objectId, length) || !ReadPrimitiveType(type)) return false;
+        Detail(note, objectId, "length " + std::to_string(length));
         auto array = NewArray(objectId, {static_cast<int32_t>(length)}, start, out);
         return array && ReadElements(*array, length, &type, depth);
     }
 
-    bool ReadArraySingleRecords(size_t start, size_t depth, Value& out) {
+    bool ReadArraySingleRecords(size_t start, size_t depth, Value& out, size_t note) {
         int32_t objectId = 0;
         size_t length = 0;
         if (!ReadArrayInfo(objectId, length)) return false;
+        Detail(note, objectId, "length " + std::to_string(length));
         auto array = NewArray(objectId, {static_cast<int32_t>(length)}, start, out);
         return array && ReadElements(*array, length, nullptr, depth);
     }
@@ -725,6 +751,7 @@ private:
 
     std::span<const uint8_t> bytes_;
     const ReaderLimits& limits_;
+    ReadLog* log_ = nullptr;
     size_t pos_ = 0;
     size_t totalValues_ = 0;
     int32_t rootId_ = 0;
@@ -740,6 +767,58 @@ private:
 
 }  // namespace
 
-Result<Value> NrbfReader::Read(std::span<const uint8_t> bytes) const { return StreamParser(bytes, limits_).Run(); }
+Result<Value> NrbfReader::Read(std::span<const uint8_t> bytes) const {
+    return StreamParser(bytes, limits_, nullptr).Run();
+}
+
+Result<Value> NrbfReader::Read(std::span<const uint8_t> bytes, ReadLog* log) const {
+    return StreamParser(bytes, limits_, log).Run();
+}
+
+const char* RecordTypeName(uint8_t type) {
+    switch (static_cast<RecordType>(type)) {
+        case RecordType::SerializedStreamHeader:
+            return "SerializationHeaderRecord";
+        case RecordType::ClassWithId:
+            return "ClassWithId";
+        case RecordType::SystemClassWithMembers:
+            return "SystemClassWithMembers";
+        case RecordType::ClassWithMembers:
+            return "ClassWithMembers";
+        case RecordType::SystemClassWithMembersAndTypes:
+            return "SystemClassWithMembersAndTypes";
+        case RecordType::ClassWithMembersAndTypes:
+            return "ClassWithMembersAndTypes";
+        case RecordType::BinaryObjectString:
+            return "BinaryObjectString";
+        case RecordType::BinaryArray:
+            return "BinaryArray";
+        case RecordType::MemberPrimitiveTyped:
+            return "MemberPrimitiveTyped";
+        case RecordType::MemberReference:
+            return "MemberReference";
+        case RecordType::ObjectNull:
+            return "ObjectNull";
+        case RecordType::MessageEnd:
+            return "MessageEnd";
+        case RecordType::BinaryLibrary:
+            return "BinaryLibrary";
+        case RecordType::ObjectNullMultiple256:
+            return "ObjectNullMultiple256";
+        case RecordType::ObjectNullMultiple:
+            return "ObjectNullMultiple";
+        case RecordType::ArraySinglePrimitive:
+            return "ArraySinglePrimitive";
+        case RecordType::ArraySingleObject:
+            return "ArraySingleObject";
+        case RecordType::ArraySingleString:
+            return "ArraySingleString";
+        case RecordType::MethodCall:
+            return "MethodCall";
+        case RecordType::MethodReturn:
+            return "MethodReturn";
+    }
+    return "unknown record type";
+}
 
 }  // namespace nrbf

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "services/Result.h"
 #include "services/nrbf/NrbfGraph.h"
@@ -18,6 +19,20 @@ struct ReaderLimits {
     size_t maxArrayLength = 1u << 20;  // elements of one array, all dimensions
     size_t maxTotalValues = 1u << 20;  // members plus elements in the whole stream
 };
+
+// What a read went through, record by record, for showing a file to a person: each
+// record's byte offset, kind and (where it has them) object id and name or text. When the
+// read fails, the last record listed is the one it stopped in.
+struct RecordNote {
+    size_t offset = 0;
+    std::string kind;       // "BinaryObjectString", "ClassWithMembersAndTypes", ...
+    int64_t objectId = -1;  // -1: the record has none
+    std::string text;       // class or library name, string text, array length, reference
+};
+struct ReadLog {
+    std::vector<RecordNote> records;
+};
+const char* RecordTypeName(uint8_t type);
 
 // Parses a whole MS-NRBF stream (as written by .NET's BinaryFormatter) into an
 // object graph. It accepts every record kind a serialized object graph can use
@@ -34,6 +49,8 @@ public:
     explicit NrbfReader(ReaderLimits limits = {}) : limits_(limits) {}
 
     Result<Value> Read(std::span<const uint8_t> bytes) const;
+    /// The same, noting every record it reads in `log`.
+    Result<Value> Read(std::span<const uint8_t> bytes, ReadLog* log) const;
 
 private:
     ReaderLimits limits_;

@@ -149,10 +149,13 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     if (saves) saves->SetFailureListener([tell](bool) { tell(); });
     if (!savingShown_ && os_) os_->ShowToast(kCannotSaveToast);
     if (restored && os_) os_->ShowToast(*restored);
+        // The browser build has no threads for the snapshot writer: no automatic backups there.
+#ifndef __EMSCRIPTEN__
     if (saves) {
         snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
         saves->SetCommittedListener([this] { snapshots_->Committed(); });
     }
+#endif
     return {};
 }
 

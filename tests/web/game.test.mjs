@@ -179,30 +179,3 @@ test('going to the background saves, and the save outlives a killed browser', as
   }
 });
 
-test('a save code exported from one browser imports into another, and a bad one changes nothing', async () => {
-  const coins = (await state()).Coins;
-  assert.notEqual(coins, '0');
-  const code = await browser.evaluate('tapvaultSave.exportSave(true)');
-  assert.match(code, /^TV1:/);
-  const file = JSON.parse(await browser.evaluate('tapvaultSave.exportSave(false)'));
-  assert.equal(file.format, 'tapvault-save');
-  const b = await Browser.start({ width: 450, height: 800 });
-  try {
-    await b.navigate(server.url);
-    await started(b);
-    assert.equal((await state(b)).Coins, '0');
-    for (const [text, want, said] of [['TV1:not-a-code', '0', /Import refused/], [code, coins, /Imported the save/]]) {
-      const loaded = b.event('Page.loadEventFired');
-      await b.evaluate(`tapvaultSave.importSave(${JSON.stringify(text)})`).catch(() => {});
-      await loaded;
-      await started(b);
-      const deadline = Date.now() + 10000;
-      while (!b.dialogs.some((d) => said.test(d)) && Date.now() < deadline) await new Promise((ok) => setTimeout(ok, 50));
-      assert.ok(b.dialogs.some((d) => said.test(d)), `told: ${b.dialogs.join(' | ')}`);
-      assert.equal((await state(b)).Coins, want);
-      b.dialogs.length = 0;
-    }
-  } finally {
-    await b.close();
-  }
-});

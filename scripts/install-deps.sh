@@ -15,8 +15,8 @@ TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl 
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 strace)
 # CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
 CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
-# Only for regenerating committed assets (tools/sound, tools/fonts).
-TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core)
+# Only for regenerating committed assets (tools/sound, tools/fonts) and plotting simulator runs (tools/plot_sim.py).
+TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core python3-matplotlib)
 # The web build (scripts/web-deps.sh, scripts/web-build.sh) and its browser checks.
 WEB_PKGS=(emscripten dpkg-dev cmake make python3 tcl8.6 chromium nodejs gzip)
 

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "scenes/Scenes.h"
 #include "services/Log.h"
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -89,3 +92,24 @@ void TestWorld::Restart() {
     ResetGameClassState();
     Build();
 }
+
+ShippedCoin ShippedCoinKind(const std::string& name) {
+    std::ifstream in(TestWorld::AssetsDir() + "/coins.json");
+    const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    ShippedCoin out;
+    if (root.is_discarded() || !root.contains("Coin")) return out;
+    for (const auto& k : root["Coin"]) {
+        if (k.value("Name", "") != name) continue;
+        auto amount = [&](const char* field) { return bigint::Parse(k.value(field, "")).value_or(BigInteger(-1)); };
+        out.name = name;
+        out.chance = k.value("Chance", 0);
+        out.worth = amount("Worth");
+        out.baseWorth = amount("BaseWorth");
+        out.upgradeWorth = amount("UpgradeWorth");
+        out.upgradeChance = amount("UpgradeChance");
+        break;
+    }
+    return out;
+}
+
+BigInteger RaisedPrice(const BigInteger& price, int hundredths) { return price + price * hundredths / 100; }

@@ -8,6 +8,7 @@
 #include "engine/Platform.h"
 #include "engine/World.h"
 #include "services/AudioDevice.h"
+#include "services/BigInt.h"
 #include "services/Clock.h"
 #include "services/Http.h"
 #include "services/Random.h"
@@ -61,3 +62,14 @@ private:
 
 /// Resets every class-level field of the game to its class-initialisation value.
 void ResetGameClassState();
+
+/// A kind of the shipped coin definitions asset, by name; tests that need today's
+/// values of the asset read them here instead of writing them down.
+struct ShippedCoin {
+    std::string name;  // empty when the asset has no such kind
+    int chance = 0;
+    BigInteger worth = 0, baseWorth = 0, upgradeWorth = 0, upgradeChance = 0;
+};
+ShippedCoin ShippedCoinKind(const std::string& name);
+/// A price after one purchase that raises it by the factor 1.<hundredths>, as the shop does.
+BigInteger RaisedPrice(const BigInteger& price, int hundredths);

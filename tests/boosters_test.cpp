@@ -9,6 +9,7 @@
 #include "engine/UI.h"
 #include "game/boosters/AdsManager.h"
 #include "game/boosters/BoosterManager.h"
+#include "game/boosters/InstantCashHint.h"
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
@@ -154,6 +155,35 @@ TEST(BoostersPanel, DoubleCoinsLastsTwoMinutesOfFramesThenSaves) {
     EXPECT_FALSE(row.Child("Progress")->ActiveSelf());
     // The last frame of the countdown showed 00:00 before the group was hidden.
     EXPECT_EQ(row.Child("Countdown")->GetComponent<Label>()->text, "00:00");
+}
+
+TEST(BoostersPanel, InstantCashSaysWhatItWouldPayBeforeTheAd) {
+    Game g;
+    ASSERT_TRUE(g.tw.Click("SetBoosterMenu.true"));
+    g.tw.Frames(2);
+    Label* text = RowOf(g, "StartInstCashAd").Child("Description")->GetComponent<Label>();
+    EXPECT_EQ(text->text, InstantCashHint::kNothingYet) << "no mini game, no pay";
+    for (auto& c : *CoinsManager::AllCoins) c->Chance = c->Name == "Bronze" ? 100 : 0;
+    CoinsManager::Find("Bronze")->Worth = 50;
+    G::CoinsPerSecond = 2;  // 10 * 50 * 2 an hour
+    g.tw.Frames(40);
+    EXPECT_EQ(text->text, "Pays 1.00k now");
+    const BigInteger before = G::Coins;
+    G::Controller()->AdShown = "InstantCash";
+    G::ResolveAward("InstantCash");
+    EXPECT_EQ(G::Coins, before + 1000) << "the award pays what the row said";
+}
+
+TEST(BoostersPanel, BestCoinWorksForTenSecondsWhileItsBarRunsOn) {
+    Game g;
+    G::Controller()->AdShown = "BestCoin";
+    G::ResolveAward("BestCoin");
+    ASSERT_TRUE(G::isBestCoin);
+    g.tw.Frames(99, 0.1f);  // 9.9 s
+    EXPECT_TRUE(G::isBestCoin);
+    g.tw.Frames(3, 0.1f);  // past 10 s
+    EXPECT_FALSE(G::isBestCoin);
+    EXPECT_TRUE(B::isBCash) << "the booster's own bar runs on after the effect";
 }
 
 TEST(BoostersPanel, RunningBoostersAndTheEightHoursCapComeBackAfterARestart) {

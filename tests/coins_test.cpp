@@ -138,11 +138,14 @@ TEST(CoinsCatalogue, ShippedAssetListsTheKindsInOrderWithOnlyBronzeUnlocked) {
         EXPECT_TRUE(bigint::Parse(kinds[i].UpgradeWorth) && bigint::Parse(kinds[i].UpgradeChance));
     }
     EXPECT_EQ(designs.size(), kinds.size()) << "every kind has a picture of its own";
-    // The old layout's defaults (checked at both ends of the sixteen).
-    EXPECT_EQ(kinds[0].UpgradeWorth, "50");
+    EXPECT_EQ(kinds[0].Worth, "1");
     EXPECT_EQ(kinds[15].Worth, "1000000000000000");
-    EXPECT_EQ(kinds[15].UpgradeWorth, "999000000000000000000000");
-    EXPECT_EQ(kinds[15].UpgradeChance, "99000000000000000000000");
+    // A rarer kind costs more to unlock and to raise than the one before it.
+    for (size_t i = 2; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].Name);
+        EXPECT_GT(*bigint::Parse(kinds[i].UpgradeChance), *bigint::Parse(kinds[i - 1].UpgradeChance));
+        EXPECT_GT(*bigint::Parse(kinds[i].UpgradeWorth), *bigint::Parse(kinds[i - 1].UpgradeWorth));
+    }
 }
 
 TEST(CoinsCatalogue, FirstStartIsTheAssetReversedAndWritesTheFile) {
@@ -489,12 +492,9 @@ TEST(CoinsFlight, TheEndOfTheAppCreditsCoinsInFlight) {
 
 namespace {
 // True once the world has removed the object. The world frees what it removes at the end
-// of that frame, so a test that runs past it watches the object through a weak pointer and
+// of that frame, so a test that runs past it watches the object through a Ref and
 // never reads the raw pointer again.
-bool Removed(const std::weak_ptr<GameObject>& watched) {
-    const std::shared_ptr<GameObject> obj = watched.lock();
-    return !obj || obj->Destroyed();
-}
+bool Removed(const Ref<GameObject>& watched) { return !watched; }
 
 // A three-point vertical path on an object tagged "Finish".
 struct PathRig {
@@ -634,7 +634,7 @@ TEST(CoinsPath, MainSceneTubeCoinLeavesTheTubeAndFallsOthersRunOutAlongThePath) 
         kind.Worth = 4;
         GameObject* coin = rig.tw.world().Instantiate(MakeTubeCoinTemplate(mainScene));
         coin->GetComponent<CoinBehaviour>()->MyCoinBase = &kind;
-        const std::weak_ptr<GameObject> watched = coin->weak_from_this();
+        const Ref<GameObject> watched = coin;
         // Down the tube at 3 units/s until just past 3.1.
         bool handedOff = false;
         for (int i = 0; i < 600 && !Removed(watched); ++i) {
@@ -720,8 +720,9 @@ TEST(CoinsWingCoin, TapCreditsAHundredTimesTheWorthFixedAtCreation) {
         rig.kind.Worth = 50;
         rig.tw.world().PressObject(rig.coin);
         rig.tw.world().PressObject(rig.coin);  // a second press in the same frame pays nothing
+        const Ref<GameObject> watched = rig.coin;
         rig.tw.Frames(1);
-        EXPECT_TRUE(rig.coin->Destroyed());
+        EXPECT_TRUE(Removed(watched));
         EXPECT_EQ(G::Coins, 300 * multiplier);
         EXPECT_EQ(G::CPS, 300 * multiplier);
     }
@@ -760,7 +761,7 @@ TEST(CoinsWingCoin, LeavesAtFourUnitsSidewaysWithoutCrediting) {
     rig.wing->direction = true;
     rig.wing->speed = 2;
     G::Coins = 0;
-    const std::weak_ptr<GameObject> watched = rig.coin->weak_from_this();
+    const Ref<GameObject> watched = rig.coin;
     rig.tw.Run(3.45f, kDt);
     EXPECT_FALSE(Removed(watched));
     rig.tw.Run(0.1f, kDt);

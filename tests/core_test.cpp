@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include <sqlite3.h>
 
@@ -42,6 +43,36 @@ TEST(CoreNumbers, DisplayTable) {
         {"1" + std::string(39, '0'), "1.00AA"},
     };
     for (auto& c : cases) EXPECT_EQ(G::MakeCommaStellen(c.in), c.out) << c.in;
+}
+
+TEST(CoreNumbers, EverySuffixOfTheTable) {
+    // Written out here rather than taken from the code: each group of three digits has its letters.
+    const char* suffixes[] = {"k", "M", "B",  "T",  "Q",  "S",  "O",  "N",  "D",  "U",
+                              "V", "C", "AA", "AB", "AC", "AD", "AE", "AF", "AG", "AH"};
+    for (size_t i = 0; i < std::size(suffixes); ++i) {
+        const size_t zeros = 3 * (i + 1);
+        SCOPED_TRACE(suffixes[i]);
+        EXPECT_EQ(G::MakeCommaStellen("1" + std::string(zeros, '0')), std::string("1.00") + suffixes[i]);
+        EXPECT_EQ(G::MakeCommaStellen(std::string(zeros + 3, '9')), std::string("999.99") + suffixes[i]);
+    }
+}
+
+TEST(CoreNumbers, ScientificNotation) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"0", "0"},
+        {"999", "999"},
+        {"1000", "1.00e3"},
+        {"1999", "1.99e3"},
+        {"123456789", "1.23e8"},
+        {"-12345", "-1.23e4"},
+        {"1" + std::string(69, '0'), "1.00e69"},  // beyond the suffixes' reach
+    };
+    SetNotation(Notation::Scientific);
+    for (auto& c : cases) EXPECT_EQ(G::MakeCommaStellen(c.in), c.out) << c.in;
+    SetNotation(Notation::Suffixes);
+    EXPECT_EQ(G::MakeCommaStellen("123456789"), "123.45M");
 }
 
 TEST(CoreNumbers, MultiplierTruncatesOnlyTheHundredths) {

@@ -271,9 +271,12 @@ TEST_F(CrashPoints, CoinUpgrade) {
     const std::string seed = Played("1000000", "");
     KillEverywhere(seed, "frames 2\nclick GotoShop\nframes 2\n", "click CallUpgrade.1\n", "frames 2\n",
                    [](const json& before, const json& after) {
-                       EXPECT_EQ(Amount(after["Coins"]), Amount(before["Coins"]) - 3000);
-                       EXPECT_EQ(Kind(after, "Silver")["Worth"], "20");
-                       EXPECT_EQ(Kind(after, "Silver")["UpgradeWorth"], "5250");
+                       const ShippedCoin silver = ShippedCoinKind("Silver");
+                       EXPECT_EQ(Amount(after["Coins"]),
+                                 Amount(before["Coins"]) - std::stold(bigint::ToText(silver.upgradeWorth)));
+                       EXPECT_EQ(Kind(after, "Silver")["Worth"], bigint::ToText(silver.worth + silver.baseWorth));
+                       EXPECT_EQ(Kind(after, "Silver")["UpgradeWorth"],
+                                 bigint::ToText(RaisedPrice(silver.upgradeWorth, 75)));
                    });
 }
 

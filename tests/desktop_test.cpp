@@ -127,6 +127,40 @@ TEST(DeviceTable, VolumesAndUsageChoiceSurviveResetPrestigeAndRestart) {
     SetUsageReportsChosen(UsageReportsBuildDefault());
 }
 
+TEST(DeviceTable, ScientificNotationIsThisMachinesChoiceAndOutlivesAPrestige) {
+    TestWorld tw;
+    tw.StartGame();
+    tw.Frames(2);
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    ASSERT_TRUE(tw.Click("SetDeviceMenu.true"));
+    tw.Frames(1);
+    Label* caption = Device()->NotationText.get();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text, "1.23M");
+    ASSERT_TRUE(tw.Click("ToggleNotation"));
+    EXPECT_EQ(caption->text, "1.23e6");
+    G::Coins = 123456789;
+    tw.Frames(1);
+    EXPECT_EQ(G::Controller()->CoinText->text, "1.23e8") << "the balance follows the choice";
+
+    PrestigeManager::PrestigeGameToNextLevel();
+    tw.Frames(2);
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23e6");
+    tw.device().Commit();
+    EXPECT_EQ(tw.device().GetInt(DeviceSettings::kNotationKey, 0), 1);
+
+    tw.Restart();  // a new process starts with the suffixes until the device table is read
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23M");
+    tw.StartGame();
+    tw.Frames(1);
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23e6");
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    ASSERT_TRUE(tw.Click("SetDeviceMenu.true"));
+    tw.Frames(1);
+    ASSERT_TRUE(tw.Click("ToggleNotation"));
+    EXPECT_EQ(G::MakeCommaStellen("1234567"), "1.23M");
+}
+
 TEST(DeviceTable, SliderFollowsThePointerAndScriptClicksMoveNothing) {
     TestWorld tw;
     tw.StartGame();
@@ -304,6 +338,17 @@ TEST(Folders, WindowWithoutADisplayExitsWithAMessage) {
     auto r = RunBinary("--data-dir " + dir, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("no display found"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+// libcurl and what it pulls in are loaded with the first usage report, not at start: a
+// game with the reports off never loads them.
+TEST(StartUp, TheHttpLibraryIsLoadedOnlyToSendAReport) {
+    const std::string dir = ScratchDir("nocurl");
+    auto r = RunBinary("--headless --data-dir " + dir + " --usage-server off --frames 30 --script -", "LD_DEBUG=libs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("libSDL2"), std::string::npos) << "the loader's list is not there to check";
+    EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << "libcurl was loaded";
     fs::remove_all(dir);
 }
 

@@ -13,6 +13,7 @@
 
 #include "TestWorld.h"
 #include "engine/UI.h"
+#include "game/boosters/AdOverlay.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
@@ -174,6 +175,42 @@ TEST(OfflineEarnings, CapLimitsThePayButNotTheTimeLabel) {
     EXPECT_EQ(g.Text(g.om().TextOfflineTime), "10.00h");
     EXPECT_EQ(g.Text(g.om().TextTimeofCollection), "4h");
     EXPECT_EQ(g.Text(g.om().TextOfflineCash), "4.00k");
+}
+
+TEST(OfflineEarnings, AReturnWithoutAMiniGameSaysWhyNothingCame) {
+    struct Case {
+        int bronze, perSecond;
+        bool menu, told;
+    } cases[] = {{100, 0, false, true}, {1, 0, false, true}, {100, 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bronze) + " " + std::to_string(c.perSecond));
+        Game g;
+        g.SetHourly(c.bronze, c.perSecond);
+        g.Leave();
+        g.Return(1);
+        EXPECT_EQ(g.MenuShown(), c.menu);
+        // The overlay has taken the toast to show it.
+        const AdOverlay* overlay = nullptr;
+        for (const auto& o : g.w().Objects())
+            if (auto* found = o->GetComponent<AdOverlay>()) overlay = found;
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->CurrentToast(), c.told ? OfflineManager::kNoMiniGameToast : std::string());
+    }
+}
+
+TEST(OfflineEarnings, FourHoursAndAMinuteMorePayTheSame) {
+    struct Case {
+        double hours;
+        int pay;
+    } cases[] = {{4 - 1.0 / 60, 3983}, {4, 4000}, {4 + 1.0 / 60, 4000}, {5, 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hours);
+        Game g;
+        g.SetHourly(100, 1);
+        g.Leave();
+        g.Return(c.hours);
+        EXPECT_EQ(G::MoneytoAdd, c.pay);
+    }
 }
 
 TEST(OfflineEarnings, EightHourAwardCountsForOneCollectionOnly) {

@@ -208,9 +208,11 @@ TEST_F(ShopGame, ShopLabelsShowTheCatalogueTenTimesASecond) {
     ASSERT_EQ(shop->CoinWorthCurrent.size(), 26u);
     ASSERT_EQ(shop->CoinChanceCurrent.size(), 25u);
     // Asset order: label 0 is Bronze, chance label 0 is Silver.
-    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), "50");
-    EXPECT_EQ(Text(shop->ChancePriceTexts[0]), "1.00k");
-    EXPECT_EQ(Text(shop->CoinWorthCurrent[1]), "10");
+    const ShippedCoin bronze = ShippedCoinKind("Bronze"), silver = ShippedCoinKind("Silver");
+    auto shown = [](const BigInteger& v) { return G::MakeCommaStellen(bigint::ToText(v)); };
+    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), shown(bronze.upgradeWorth));
+    EXPECT_EQ(Text(shop->ChancePriceTexts[0]), shown(silver.upgradeChance));
+    EXPECT_EQ(Text(shop->CoinWorthCurrent[1]), shown(silver.worth));
     EXPECT_EQ(Text(shop->CoinChanceCurrent[1]), "0%") << "Gold has never been upgraded";
     EXPECT_EQ(Text(shop->CoinsPerClickPriceText), "50.00k");
     EXPECT_EQ(Text(shop->CoinsPerClickact), "1");
@@ -226,7 +228,7 @@ TEST_F(ShopGame, ShopLabelsShowTheCatalogueTenTimesASecond) {
     EXPECT_EQ(Text(shop->ChancePriceTexts[0]), "1.95k");
     EXPECT_EQ(Text(shop->CoinChanceCurrent[0]), "4%");
     EXPECT_EQ(Text(shop->CoinWorthCurrent[0]), "14");
-    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), "50");
+    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), shown(bronze.upgradeWorth));
     EXPECT_EQ(Text(shop->MoneyText), "123.45k");
 
     // Passes come every 0.1 s, not every frame.
@@ -610,6 +612,21 @@ TEST_F(PrestigeGame, PrestigeNeedsItsKindsChance) {
     EXPECT_FALSE(hold->Interactable);
 }
 
+TEST_F(PrestigeGame, ThePrestigeButtonFiresAfterATwoSecondHold) {
+    StartAtLevel(0);
+    ASSERT_TRUE(OpenShop());
+    Kind("Galaxy").Chance = 2;
+    tw.Run(0.12f);
+    auto* enable = Enabler(0);
+    ASSERT_TRUE(enable);
+    ASSERT_TRUE(enable->MeButton->Interactable);
+    w().PressObject(enable->gameObject());
+    tw.Run(1.9f);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 0) << "1.9 s is not yet long enough";
+    tw.Run(0.2f);
+    EXPECT_EQ(PrestigeManager::CurrentLevel, 1);
+}
+
 TEST_F(PrestigeGame, PrestigeTwiceThroughTheLongPressButtons) {
     StartAtLevel(0);
     OpenShop();
@@ -870,19 +887,28 @@ TEST_F(ShopDriver, ShopPurchasesShowInTheNextTaps) {
     ASSERT_EQ(d.size(), 4u);  // ours, and the driver's own at the end
     const auto& inShop = d[0];
     EXPECT_EQ(inShop["scene"], "Shop");
+    // Prices as the asset ships them, each raised by 75 % per purchase.
+    const ShippedCoin bronze = ShippedCoinKind("Bronze"), silver = ShippedCoinKind("Silver");
+    ASSERT_EQ(bronze.worth, 1);
+    ASSERT_EQ(bronze.baseWorth, 1);
+    ASSERT_EQ(silver.worth, 10);
+    ASSERT_EQ(silver.baseWorth, 10);
+    BigInteger bronzePrice = bronze.upgradeWorth, spent = 0;
+    for (int i = 0; i < 3; ++i) spent += bronzePrice, bronzePrice = RaisedPrice(bronzePrice, 75);
+    const BigInteger silverChance2 = RaisedPrice(silver.upgradeChance, 75);
+    spent += silver.upgradeWorth + silver.upgradeChance + silverChance2 + 50000;
     EXPECT_EQ(KindIn(inShop, "Bronze")["Worth"], "4");
-    EXPECT_EQ(KindIn(inShop, "Bronze")["UpgradeWorth"], "266");  // 50, 87, 152, 266
+    EXPECT_EQ(KindIn(inShop, "Bronze")["UpgradeWorth"], bigint::ToText(bronzePrice));
     EXPECT_EQ(KindIn(inShop, "Silver")["Worth"], "20");
     EXPECT_EQ(KindIn(inShop, "Silver")["Chance"], 4);
-    EXPECT_EQ(KindIn(inShop, "Silver")["UpgradeChance"], "3062");  // 1000, 1750, 3062
-    EXPECT_EQ(KindIn(inShop, "Silver")["UpgradeWorth"], "5250");
+    EXPECT_EQ(KindIn(inShop, "Silver")["UpgradeChance"], bigint::ToText(RaisedPrice(silverChance2, 75)));
+    EXPECT_EQ(KindIn(inShop, "Silver")["UpgradeWorth"], bigint::ToText(RaisedPrice(silver.upgradeWorth, 75)));
     EXPECT_EQ(inShop["CoinsPerClick"], "2");
-    const int spent = 50 + 87 + 152 + 3000 + 1000 + 1750 + 50000;
-    EXPECT_EQ(inShop["Coins"], std::to_string(1000000 - spent));
+    EXPECT_EQ(inShop["Coins"], bigint::ToText(1000000 - spent));
 
     const auto& back = d[1];
     EXPECT_EQ(back["scene"], "GamePlay");
-    EXPECT_EQ(back["Coins"], std::to_string(1000000 - spent)) << "nothing credited yet";
+    EXPECT_EQ(back["Coins"], bigint::ToText(1000000 - spent)) << "nothing credited yet";
     // Three taps of two coins each, every coin a Bronze (4) or a Silver (20) at the new worths.
     const long before = std::stol(back["Coins"].get<std::string>());
     const long after = std::stol(d[2]["Coins"].get<std::string>());

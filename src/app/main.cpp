@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/AppOptions.h"
 #include "app/GameHost.h"
 #include "app/HeadlessDriver.h"
 #include "app/SaveCommand.h"
 #include "app/ScriptSource.h"
+#include "app/Simulator.h"
 #include "app/WindowedGame.h"
 #include "services/Log.h"
 #include "services/Regional.h"
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     if (Status regionalOk = regional::Use(""); !regionalOk)
         Log::Warning("Regional settings: " + regionalOk.error().message + "; using the C locale");
     Log::ThresholdFromEnvironment();
+    // `tapvault sim ...` plays the economy through by itself.
+    if (argc >= 2 && std::string(argv[1]) == "sim") return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
     if (argc > 1 && std::string(argv[1]) == "save") return RunSaveCommand(argc - 1, argv + 1, std::cout, std::cerr);
     Result<AppOptions> opts = ParseOptions(argc, argv);
     if (!opts) {

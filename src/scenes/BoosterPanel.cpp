@@ -3,6 +3,7 @@
 // progress group with its bar and countdown that replaces the button while it runs.
 #include "game/boosters/AdsManager.h"
 #include "game/boosters/BoosterManager.h"
+#include "game/boosters/InstantCashHint.h"
 #include "game/core/GameManager.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Theme.h"
@@ -112,8 +113,15 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
         bar = r.bar;
         image = r.bar;
     };
-    wire(Row(w, window, 300, inst, gm, true), bm->InstCoinButton, bm->InstCoinProgress, bm->InstCoinProgressTimer,
-         bm->InstCoinProgressImage, bm->InstImage);
+    const RowWidgets instRow = Row(w, window, 300, inst, gm, true);
+    wire(instRow, bm->InstCoinButton, bm->InstCoinProgress, bm->InstCoinProgressTimer, bm->InstCoinProgressImage,
+         bm->InstImage);
+    // Instant Cash tells what it would pay before the ad is watched.
+    if (GameObject* instPanel = instRow.button->Parent()) {
+        auto* hint = instPanel->AddComponent<InstantCashHint>();
+        for (GameObject* c : instPanel->Children())
+            if (c->name == "Description") hint->Text = Ref<Label>(c->GetComponent<Label>());
+    }
     wire(Row(w, window, 540, dbl, gm, true), bm->DblCoinButton, bm->DblCoinProgress, bm->DblCoinProgressTimer,
          bm->DblCoinProgressImage, bm->DblImage);
 

@@ -35,7 +35,7 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
         [ds] { ds->SetDeviceMenu(true); }, "Options", 52);
 
     GameObject* window = nullptr;
-    GameObject* menu = ui::Dialog(w, settingsMenu, "DeviceMenu", {900, 1500}, t.panel, &window);
+    GameObject* menu = ui::Dialog(w, settingsMenu, "DeviceMenu", {900, 1650}, t.panel, &window);
     ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Options", 88, t.accent);
     ui::MakeButton(w, window, "SetDeviceMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [ds] { ds->SetDeviceMenu(false); });
@@ -67,9 +67,14 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
     ui::MakeButton(
         w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg", [ds] { ds->OpenSaveFolder(); },
         "Open folder", 48);
+    ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers", 56, t.text, TextAlign::Left);
+    Button* notation = ui::MakeButton(
+        w, window, "ToggleNotation", ui::At(680, 1240, 300, 120), "ui/btn_grey.svg", [ds] { ds->ToggleNotation(); },
+        "1.23M", 48);
+    ds->NotationText = Ref<Label>(ui::Caption(notation));
     if (w.platform().desktopWindow)
         ui::MakeButton(
-            w, window, "QuitGame", ui::At(450, 1320, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
+            w, window, "QuitGame", ui::At(450, 1460, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
             "Quit game");
 
     menu->SetActive(false);

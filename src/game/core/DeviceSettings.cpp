@@ -5,6 +5,8 @@
 
 #include "engine/UI.h"
 #include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/NumberFormat.h"
 #include "services/Log.h"
 #include "services/OsServices.h"
 #include "services/UsageServer.h"
@@ -31,7 +33,20 @@ void DeviceSettings::Awake() {
     if (auto* s = EffectsSlider.get()) s->SetValue(m.effects, false);
     ApplyMix();
     ShowUsageSwitch();
+    SetNotation(Store().GetInt(kNotationKey, 0) == 1 ? Notation::Scientific : Notation::Suffixes);
+    ShowNotation();
     if (auto* t = SaveFolderText.get()) t->text = world().platform().dataDir;
+}
+
+void DeviceSettings::ShowNotation() {
+    if (auto* t = NotationText.get()) t->text = GameManager::MakeCommaStellen("1234567");
+}
+
+void DeviceSettings::ToggleNotation() {
+    const bool scientific = CurrentNotation() != Notation::Scientific;
+    SetNotation(scientific ? Notation::Scientific : Notation::Suffixes);
+    Store().SetInt(kNotationKey, scientific ? 1 : 0);
+    ShowNotation();
 }
 
 void DeviceSettings::Update(float) {

@@ -19,11 +19,13 @@ public:
     static constexpr const char* kMasterVolumeKey = "masterVolume";
     static constexpr const char* kMusicVolumeKey = "musicVolume";
     static constexpr const char* kEffectsVolumeKey = "effectsVolume";
+    static constexpr const char* kNotationKey = "notation";  // 0 suffixes, 1 scientific
 
     Ref<GameObject> DeviceMenu;
     Ref<GameObject> SettingsMenu;  // closing it closes this menu too
     Ref<Image> UsageReportsSwitch;
     Ref<Label> SaveFolderText;
+    Ref<Label> NotationText;  // the notation button's caption: an example amount
     Ref<Slider> MasterSlider, MusicSlider, EffectsSlider;
     std::string ONSwitch = "ui/switch_on.svg";
     std::string OFFSwitch = "ui/switch_off.svg";
@@ -34,6 +36,8 @@ public:
 
     void SetDeviceMenu(bool open);
     void ToggleUsageReports();
+    /// Switches amounts between the game's suffixes and scientific notation.
+    void ToggleNotation();
     void SetMasterVolume(float v);
     void SetMusicVolume(float v);
     void SetEffectsVolume(float v);
@@ -51,6 +55,7 @@ private:
     SettingsStore& Store();
     void ApplyMix();
     void ShowUsageSwitch();
+    void ShowNotation();
     void SetVolume(const char* key, float v);
     SettingsStore memoryOnly_{"device"};  // runs without a device table (tests)
 };

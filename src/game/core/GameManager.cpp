@@ -5,6 +5,7 @@
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/MusicManager.h"
+#include "game/core/NumberFormat.h"
 #include "game/shop/BackGroundManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/Log.h"
@@ -12,6 +13,7 @@
 #include "services/SettingsStore.h"
 
 void GameManager::ResetClassState() {
+    SetNotation(Notation::Suffixes);
     Coins = 0;
     CPS = 0;
     CoinsPerClick = 0;

@@ -12,6 +12,7 @@
 #include "game/core/SettingsCodec.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/SavingMiniGames.h"
+#include "services/OsServices.h"
 #include "services/Regional.h"
 #include "services/SettingsStore.h"
 
@@ -117,6 +118,7 @@ void OfflineManager::OnApplicationPause(bool paused) {
     if (!GameManager::WasOffline) {
         // The absence was not paid for (Bronze still worth 1): an ad that caused it has
         // served all the same, and must not cost the next absence its pay.
+        if (!GameManager::WasOfflineWithAd) ExplainNoPay();
         GameManager::WasOfflineWithAd = false;
         return;
     }
@@ -136,7 +138,17 @@ void OfflineManager::DoOfflineThings() {
         GameManager::WasOfflineWithAd = false;
         return;
     }
-    if (CalculateOfflineCash() && GameManager::MoneytoAdd > 0) SetOfflineMenu(true);
+    if (CalculateOfflineCash() && GameManager::MoneytoAdd > 0)
+        SetOfflineMenu(true);
+    else
+        ExplainNoPay();
+}
+
+void OfflineManager::ExplainNoPay() {
+    // Time away pays only what the mini games make; without one the player is told why
+    // nothing came, rather than left with an empty return.
+    if (GameManager::CoinsPerSecond > 0) return;
+    if (IOsServices* os = world().platform().os) os->ShowToast(kNoMiniGameToast);
 }
 
 bool OfflineManager::CalculateOfflineCash() {

@@ -13,6 +13,8 @@
 
 class OfflineManager : public Component {
 public:
+    /// Told on a return that paid nothing because no mini game works while away.
+    static constexpr const char* kNoMiniGameToast = "Buy a mini game to earn while away";
     static inline Ref<OfflineManager> instance;
     static OfflineManager* Instance() { return instance.get(); }
 
@@ -29,6 +31,8 @@ public:
     /// hourly value or the product is beyond single precision), MoneytoAdd untouched.
     bool CalculateOfflineCash();
     void SetOfflineMenu(bool yesno);
+    /// On a return that paid nothing: says why when no mini game is owned.
+    void ExplainNoPay();
     void StartOfflineCashAd();
     void GiveMoney();
 

@@ -1,0 +1,674 @@
+#include "app/Simulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/AppOptions.h"
+#include "app/GameHost.h"
+#include "app/HeadlessDriver.h"
+#include "app/SimEconomy.h"
+#include "engine/GameObject.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
+#include "game/idle/IdleManager.h"
+#include "game/shop/PrestigeManager.h"
+#include "game/shop/ShopManager.h"
+#include "services/Ads.h"
+#include "services/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace sim {
+namespace {
+
+bool ParseDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    size_t used = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size() && std::isfinite(v);
+}
+
+// Seconds of a duration "90", "90s", "60m", "2h" or "1.5h".
+Result<double> ParseDuration(const std::string& text) {
+    if (text.empty()) return MakeError("a duration is empty");
+    double scale = 1;
+    std::string digits = text;
+    switch (text.back()) {
+        case 's':
+            digits.pop_back();
+            break;
+        case 'm':
+            scale = 60, digits.pop_back();
+            break;
+        case 'h':
+            scale = 3600, digits.pop_back();
+            break;
+        default:
+            break;
+    }
+    double v = 0;
+    if (!ParseDouble(digits, v) || v < 0 || v > 1e7)
+        return MakeError("\"" + text + "\" is not a duration (a number with s, m or h)");
+    return v * scale;
+}
+
+}  // namespace
+
+Result<std::vector<Phase>> ParsePlan(const std::string& text) {
+    std::vector<Phase> plan;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos) return MakeError("plan item \"" + item + "\" is not active:TIME or away:TIME");
+        const std::string what = item.substr(0, colon);
+        if (what != "active" && what != "away")
+            return MakeError("plan item \"" + item + "\" is not active:TIME or away:TIME");
+        Result<double> seconds = ParseDuration(item.substr(colon + 1));
+        if (!seconds) return seconds.error();
+        plan.push_back({what == "away", *seconds});
+    }
+    if (plan.empty()) return MakeError("the plan is empty");
+    return plan;
+}
+
+const char* UsageText() {
+    return "usage: tapvault sim [--strategy cheapest|value|idle] [--ads] [--taps-per-second N]\n"
+           "                    [--no-wings] [--plan active:60m,away:2h,...] [--hours H] [--seed N]\n"
+           "                    [--dt SECONDS] [--csv FILE] [--assets DIR] [--quiet]\n";
+}
+
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i], value;
+        bool inlineValue = false;
+        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = flag.substr(eq + 1);
+            flag.erase(eq);
+            inlineValue = true;
+        }
+        auto take = [&]() -> Result<std::string> {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) return MakeError(flag + " takes a value");
+            return args[++i];
+        };
+        auto number = [&](double lo, double hi) -> Result<double> {
+            Result<std::string> v = take();
+            if (!v) return v.error();
+            double d = 0;
+            if (!ParseDouble(*v, d) || d < lo || d > hi)
+                return MakeError(flag + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+            return d;
+        };
+        if (flag == "--strategy") {
+            Result<std::string> v = take();
+            if (!v) return v.error();
+            if (*v == "cheapest")
+                o.strategy = Strategy::Cheapest;
+            else if (*v == "value")
+                o.strategy = Strategy::Value;
+            else if (*v == "idle")
+                o.strategy = Strategy::Idle;
+            else
+                return MakeError("--strategy takes cheapest, value or idle");
+        } else if (flag == "--ads" && !inlineValue) {
+            o.ads = true;
+        } else if (flag == "--no-wings" && !inlineValue) {
+            o.catchWings = false;
+        } else if (flag == "--quiet" && !inlineValue) {
+            o.progress = false;
+        } else if (flag == "--taps-per-second") {
+            Result<double> v = number(0, 60);
+            if (!v) return v.error();
+            o.tapsPerSecond = *v;
+        } else if (flag == "--hours") {
+            Result<double> v = number(0, 1000);
+            if (!v) return v.error();
+            o.hours = *v;
+        } else if (flag == "--seed") {
+            Result<double> v = number(0, 1e15);
+            if (!v) return v.error();
+            o.seed = uint64_t(*v);
+        } else if (flag == "--dt") {
+            Result<double> v = number(0.001, 1);
+            if (!v) return v.error();
+            o.dt = float(*v);
+        } else if (flag == "--plan") {
+            Result<std::string> v = take();
+            if (!v) return v.error();
+            Result<std::vector<Phase>> plan = ParsePlan(*v);
+            if (!plan) return plan.error();
+            o.plan = std::move(*plan);
+        } else if (flag == "--csv") {
+            Result<std::string> v = take();
+            if (!v) return v.error();
+            o.csv = *v;
+        } else if (flag == "--assets") {
+            Result<std::string> v = take();
+            if (!v) return v.error();
+            o.assetsDir = *v;
+        } else {
+            return MakeError("unknown option " + args[i]);
+        }
+    }
+    return o;
+}
+
+namespace {
+
+// The headless driver with its input made available to the player below.
+class Driver : public HeadlessDriver {
+public:
+    using HeadlessDriver::HeadlessDriver;
+    using HeadlessDriver::Press;
+    using HeadlessDriver::Release;
+    using HeadlessDriver::SetAway;
+};
+
+// A folder of the run's own, removed afterwards.
+class Scratch {
+public:
+    Status Create() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tapvault-sim-XXXXXX";
+        if (!mkdtemp(pattern.data())) return MakeError("cannot create a temporary data folder " + pattern);
+        path_ = pattern;
+        return {};
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string Clock(double seconds) {
+    const long s = long(seconds);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    return buf;
+}
+
+const char* kSceneNames[] = {"GamePlay", "Shop", "Idle", "IdleShop", "TubeShop"};
+
+int SceneIndex(const std::string& name) {
+    for (int i = 0; i < 5; ++i)
+        if (name == kSceneNames[i]) return i;
+    return -1;
+}
+
+// The button that takes the player one scene nearer to `target`.
+const char* NextStep(int current, int target) {
+    switch (current) {
+        case 0:
+            return target == 1 ? "GotoShop" : "GotoIdle";
+        case 1:
+            return "LeaveShop";
+        case 2:
+            return target == 3 ? "OpenIdleShop" : target == 4 ? "OpenTubeShop" : "LeaveIdle";
+        case 3:
+            return "LeaveShopIdle";
+        case 4:
+            return "LeaveTubeShop";
+        default:
+            return "";
+    }
+}
+
+const char* kBoosterButtons[] = {"StartInstCashAd", "StartDoubleCoinAd", "StartWingCoinMayhem", "StartBestCoin",
+                                 "StartEightHOfflineCashAd"};
+
+class Player {
+public:
+    Player(const Options& o, GameHost& host, std::ostream& progress)
+        : o_(o), host_(host), driver_(host, o.dt, nullptr), progress_(progress) {
+        style_.tapsPerSecond = o.tapsPerSecond;
+        style_.catchWings = o.catchWings;
+    }
+
+    Status OpenCsv() {
+        if (o_.csv.empty()) return {};
+        csv_.open(o_.csv, std::ios::trunc);
+        if (!csv_) return MakeError("cannot write " + o_.csv);
+        csv_ << "seconds,phase,level,balance,total_earned,tapped_per_s,idle_per_s,event,amount\n";
+        return {};
+    }
+
+    Milestones Play(const std::vector<Phase>& plan, double total) {
+        wallStart_ = std::chrono::steady_clock::now();
+        total_ = total;
+        Row("start", "");
+        for (const Phase& phase : plan) {
+            if (phase.away)
+                Away(phase.seconds);
+            else
+                Active(phase.seconds);
+        }
+        CloseWait();
+        m_.level = PrestigeManager::CurrentLevel;
+        m_.balance = bigint::ToText(GameManager::Coins);
+        m_.totalEarned = bigint::ToText(earned_);
+        m_.gameSeconds = t_;
+        Row("end", "");
+        return m_;
+    }
+
+private:
+    World& world() { return host_.world(); }
+    GameObject* Find(const char* name) { return world().Find(name); }
+
+    void Row(const std::string& event, const std::string& amount) {
+        if (!csv_) return;
+        const Income in = CurrentIncome(style_);
+        csv_ << std::fixed << std::setprecision(2) << t_ << ',' << (away_ ? "away" : "active") << ','
+             << PrestigeManager::CurrentLevel << ',' << bigint::ToText(GameManager::Coins) << ','
+             << bigint::ToText(earned_) << ',' << std::setprecision(6) << std::scientific << in.tapped << ',' << in.idle
+             << std::defaultfloat << ',' << event << ',' << amount << '\n';
+    }
+
+    // One frame: whatever input was given, then the game's step; the balance change is
+    // counted as earned, with what purchases spent added back.
+    void Step(const BigInteger& spent = 0) {
+        const int levelBefore = PrestigeManager::CurrentLevel;
+        driver_.Frame();
+        t_ += o_.dt;
+        if (!away_) active_ += o_.dt;
+        // Input between frames (a winged coin caught, a purchase) counts with this frame.
+        if (PrestigeManager::CurrentLevel == levelBefore) {
+            const BigInteger gained = GameManager::Coins - balanceMark_ + spent;
+            if (gained > 0) earned_ += gained;
+        }
+        balanceMark_ = GameManager::Coins;
+        if (t_ >= nextRow_) {
+            Row("", "");
+            nextRow_ = t_ + 10;
+        }
+        if (o_.progress && t_ >= nextProgress_) {
+            nextProgress_ = t_ + 3600;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+            progress_ << "sim: " << std::fixed << std::setprecision(1) << t_ / 3600 << " h of " << total_ / 3600
+                      << " h, level " << PrestigeManager::CurrentLevel << ", " << m_.purchases << " purchases, " << wall
+                      << " s" << std::defaultfloat << std::endl;
+        }
+    }
+
+    void Click(GameObject* o, const BigInteger& spent = 0) {
+        driver_.Press(o);
+        driver_.Release(o);
+        Step(spent);
+    }
+
+    void Away(double seconds) {
+        // The game goes to the background for the stretch; only the clock moves.
+        away_ = true;
+        Row("away", "");
+        driver_.SetAway(true);
+        Step();
+        if (ManualClock* c = host_.manualClock()) c->Advance(TimeSpan::FromSeconds(seconds));
+        t_ += seconds;
+        driver_.SetAway(false);
+        away_ = false;
+        Step();
+        const bool offered = Find("GiveMoney") != nullptr;
+        const BigInteger pay = offered ? GameManager::MoneytoAdd : BigInteger(0);
+        Row("return", bigint::ToText(pay));
+        if (pay > 0 && !m_.firstOfflinePayout) {
+            m_.firstOfflinePayout = t_;
+            m_.firstOfflinePayoutAmount = bigint::ToText(pay);
+        }
+        if (offered) {
+            if (o_.ads && Find("StartOfflineCashAd")) {
+                Click(Find("StartOfflineCashAd"));
+                AnswerAd();
+            } else if (GameObject* give = Find("GiveMoney")) {
+                Click(give);
+            }
+        }
+    }
+
+    void AnswerAd() {
+        if (IAdsService* ads = host_.ads(); ads && ads->AnswerPending(ShowResult::Finished)) Step();
+    }
+
+    void Active(double seconds) {
+        const double end = t_ + seconds;
+        while (t_ + o_.dt / 2 < end) Frame();
+    }
+
+    std::optional<Purchase> Choose() {
+        const int level = PrestigeManager::CurrentLevel;
+        IdleManager* idle = IdleManager::Find();
+        const std::vector<Purchase> offers = Offers(style_, idle ? idle->MiniGame.size() : 0);
+        const BigInteger& coins = GameManager::Coins;
+        const PrestigeGoal goal = GoalOfLevel(level);
+        // The player aims for the next level: the prestige kind's chance is bought as soon as it can be.
+        if (!goal.kind.empty())
+            if (const CoinBaseRuntime* k = CoinsManager::Find(goal.kind); k && k->Chance < goal.chance) {
+                const auto& kinds = ShopManager::KindsInShopOrder();
+                const size_t row = size_t(std::find(kinds.begin(), kinds.end(), goal.kind) - kinds.begin());
+                const std::string button = "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row));
+                for (const Purchase& p : offers)
+                    if (p.button == button && coins >= p.price) return p;
+            }
+        const Purchase* pick = nullptr;
+        auto cheaper = [](const Purchase* a, const Purchase& b) { return !a || b.price < a->price; };
+        switch (o_.strategy) {
+            case Strategy::Cheapest:
+                for (const Purchase& p : offers)
+                    if (p.gain > 0 && cheaper(pick, p)) pick = &p;
+                break;
+            case Strategy::Value: {
+                double best = -1;
+                for (const Purchase& p : offers) {
+                    if (p.gain <= 0) continue;
+                    const double ratio = p.gain / std::max(1.0, bigint::ToDouble(p.price));
+                    if (ratio > best) best = ratio, pick = &p;
+                }
+                break;
+            }
+            case Strategy::Idle:
+                // Mini games and tubes whenever one can be bought, else the cheapest rule.
+                for (const Purchase& p : offers)
+                    if (p.gain > 0 && p.miniGameOrTube && coins >= p.price && cheaper(pick, p)) pick = &p;
+                if (!pick)
+                    for (const Purchase& p : offers)
+                        if (p.gain > 0 && cheaper(pick, p)) pick = &p;
+                break;
+        }
+        if (!pick || coins < pick->price) return std::nullopt;  // saving up
+        return *pick;
+    }
+
+    // How long the cheapest useful purchase is away at the present income.
+    void MeasureReach() {
+        IdleManager* idle = IdleManager::Find();
+        const Purchase* cheapest = nullptr;
+        const std::vector<Purchase> offers = Offers(style_, idle ? idle->MiniGame.size() : 0);
+        for (const Purchase& p : offers)
+            if (p.gain > 0 && (!cheapest || p.price < cheapest->price)) cheapest = &p;
+        const double income = CurrentIncome(style_).Total();
+        if (!cheapest || income <= 0) return;
+        const double missing = bigint::ToDouble(cheapest->price - GameManager::Coins);
+        const double reach = missing > 0 ? missing / income : 0;
+        const size_t level = size_t(PrestigeManager::CurrentLevel);
+        if (m_.longestReachOnLevel.size() <= level) m_.longestReachOnLevel.resize(level + 1, 0);
+        m_.longestReachOnLevel[level] = std::max(m_.longestReachOnLevel[level], reach);
+    }
+
+    bool PrestigeReady() {
+        const PrestigeGoal goal = GoalOfLevel(PrestigeManager::CurrentLevel);
+        if (goal.kind.empty()) return false;
+        const CoinBaseRuntime* k = CoinsManager::Find(goal.kind);
+        return k && k->Chance >= goal.chance;
+    }
+
+    void HoldPrestige() {
+        const std::string name = "CallPrestige." + std::to_string(GoalOfLevel(PrestigeManager::CurrentLevel).panel);
+        GameObject* button = world().Find(name);
+        if (!button) {
+            ++misses_;
+            Step();
+            return;
+        }
+        const Ref<GameObject> held = button;  // a hold may change the scene
+        driver_.Press(button);
+        const int level = PrestigeManager::CurrentLevel;
+        for (double s = 0; s < 2.2 && PrestigeManager::CurrentLevel == level; s += o_.dt) Step();
+        if (GameObject* still = held.get()) driver_.Release(still);
+        Step();
+        if (PrestigeManager::CurrentLevel != level) {
+            m_.prestiges.push_back(t_);
+            Row("prestige", std::to_string(PrestigeManager::CurrentLevel));
+            CloseWait();
+            waitFrom_ = active_;
+        }
+    }
+
+    // The wait since the last purchase is over (a purchase, a prestige, the end of the run).
+    void CloseWait() {
+        const double wait = active_ - waitFrom_;
+        m_.longestWait = std::max(m_.longestWait, wait);
+        if (waitFrom_ < 1800)
+            m_.longestWaitFirst30Min = std::max(m_.longestWaitFirst30Min, std::min(wait, 1800 - waitFrom_));
+        const size_t level = size_t(PrestigeManager::CurrentLevel);
+        if (m_.longestWaitOnLevel.size() <= level) m_.longestWaitOnLevel.resize(level + 1, 0);
+        m_.longestWaitOnLevel[level] = std::max(m_.longestWaitOnLevel[level], wait);
+    }
+
+    void Buy(const Purchase p) {  // a copy: the errand it comes from is cleared here
+        GameObject* button = world().Find(p.button);
+        if (!button) {
+            ++misses_;
+            if (std::getenv("TAPVAULT_SIM_TRACE")) std::cerr << "no button " << p.button << " at " << t_ << "\n";
+            errand_.reset();
+            Step();
+            return;
+        }
+        const BigInteger coinsBefore = GameManager::Coins;
+        Click(button, p.price);
+        // A refused purchase leaves the balance where it was (plus what was credited meanwhile).
+        IdleManager* idle = IdleManager::Find();
+        bool bought = false;
+        for (const Purchase& now : Offers(style_, idle ? idle->MiniGame.size() : 0))
+            if (now.button == p.button) bought = now.price != p.price;
+        if (p.where == Where::TubeShop) bought = GameManager::Coins < coinsBefore;
+        errand_.reset();
+        if (!bought) {
+            earned_ -= p.price;  // nothing was spent after all
+            ++misses_;
+            if (std::getenv("TAPVAULT_SIM_TRACE")) std::cerr << "refused " << p.button << " at " << t_ << "\n";
+            return;
+        }
+        ++m_.purchases;
+        if (!m_.firstPurchase) m_.firstPurchase = t_;
+        if (p.where == Where::IdleShop && !m_.firstMiniGame) m_.firstMiniGame = t_;
+        Row(p.button, bigint::ToText(p.price));
+        CloseWait();
+        waitFrom_ = active_;
+    }
+
+    bool BoosterAd() {
+        if (!o_.ads || t_ < nextAdCheck_) return false;
+        nextAdCheck_ = t_ + 1;
+        if (!Find("StartInstCashAd") && !Find("StartBestCoin")) {
+            if (GameObject* open = Find("SetBoosterMenu.true")) Click(open);
+        }
+        for (const char* name : kBoosterButtons)
+            if (GameObject* b = Find(name)) {
+                Click(b);
+                AnswerAd();
+                if (GameObject* close = Find("SetBoosterMenu.false")) Click(close);
+                return true;
+            }
+        if (GameObject* close = Find("SetBoosterMenu.false")) Click(close);
+        return false;
+    }
+
+    void Frame() {
+        const int scene = SceneIndex(world().ActiveSceneName());
+        if (GameObject* give = Find("GiveMoney")) {  // a payout from time away waits on screen
+            Click(give);
+            return;
+        }
+        if (scene != 0 || errand_) {
+            // In a shop: decide again at every frame; buy here, or walk towards the purchase or home.
+            if (!errand_ && scene != 0) errand_ = Choose();
+            if (prestigeErrand_) {
+                if (scene == 1) {
+                    prestigeErrand_ = false;
+                    errand_.reset();
+                    HoldPrestige();
+                    return;
+                }
+                GameObject* step = Find(NextStep(scene, 1));
+                if (step)
+                    Click(step);
+                else
+                    Step();
+                return;
+            }
+            const int target = errand_ ? int(errand_->where) : 0;
+            if (scene == target) {
+                Buy(*errand_);
+                return;
+            }
+            if (GameObject* step = Find(NextStep(scene, target))) {
+                Click(step);
+            } else {
+                ++misses_;
+                errand_.reset();
+                Step();
+            }
+            return;
+        }
+        // The main scene: tap, catch winged coins, and now and then decide what to buy.
+        if (t_ >= nextReach_) {
+            nextReach_ = t_ + 1;
+            MeasureReach();
+        }
+        if (t_ >= nextDecision_) {
+            nextDecision_ = t_ + 0.25;
+            if (PrestigeReady()) {
+                prestigeErrand_ = true;
+                errand_ = Purchase{"", Where::Shop, 0, 0, false};
+                return;
+            }
+            errand_ = Choose();
+            if (errand_) return;
+            if (BoosterAd()) return;
+        }
+        taps_ += o_.tapsPerSecond * o_.dt;
+        if (taps_ >= 1)
+            if (GameObject* block = Find("Block"))
+                for (; taps_ >= 1; taps_ -= 1) {
+                    driver_.Press(block);
+                    driver_.Release(block);
+                }
+        if (o_.catchWings)
+            for (GameObject* wing : world().FindGameObjectsWithTag("WC"))
+                if (!wing->DestroyPending()) driver_.Press(wing);
+        Step();
+    }
+
+    const Options& o_;
+    GameHost& host_;
+    Driver driver_;
+    std::ostream& progress_;
+    std::ofstream csv_;
+    PlayStyle style_;
+    Milestones m_;
+    std::optional<Purchase> errand_;
+    bool prestigeErrand_ = false;
+    bool away_ = false;
+    double t_ = 0, active_ = 0, waitFrom_ = 0, total_ = 0;
+    double nextRow_ = 10, nextProgress_ = 3600, nextDecision_ = 0, nextAdCheck_ = 0, nextReach_ = 0;
+    double taps_ = 0;
+    long misses_ = 0;
+    BigInteger earned_ = 0;
+    BigInteger balanceMark_ = 0;  // the balance at the end of the last frame
+    std::chrono::steady_clock::time_point wallStart_;
+};
+
+}  // namespace
+
+Result<Milestones> Run(const Options& options, std::ostream& progress) {
+    std::vector<Phase> plan = options.plan;
+    if (plan.empty()) plan.push_back({false, options.hours.value_or(1) * 3600});
+    double total = 0;
+    for (const Phase& p : plan) total += p.seconds;
+    if (!options.plan.empty() && options.hours && total > 0) {
+        // The plan repeats until the hours are played, the last stretch cut short.
+        std::vector<Phase> repeated;
+        double left = *options.hours * 3600;
+        for (size_t i = 0; left > 0; i = (i + 1) % plan.size()) {
+            repeated.push_back({plan[i].away, std::min(plan[i].seconds, left)});
+            left -= repeated.back().seconds;
+        }
+        plan = std::move(repeated);
+        total = *options.hours * 3600;
+    }
+
+    Scratch scratch;
+    if (Status made = scratch.Create(); !made) return made.error();
+    AppOptions app;
+    app.headless = true;
+    app.dataDir = scratch.path();
+    app.assetsDir = options.assetsDir;
+    app.seed = options.seed;
+    app.dt = options.dt;
+    app.usageServer = "off";
+    app.noUsageReports = true;
+    GameHost host;
+    if (Status started = host.Init(app, nullptr); !started) return started.error();
+    host.Start();
+    Player player(options, host, progress);
+    if (Status csv = player.OpenCsv(); !csv) return csv.error();
+    return player.Play(plan, total);
+}
+
+void PrintMilestones(const Milestones& m, std::ostream& out) {
+    auto when = [](const std::optional<double>& t) { return t ? Clock(*t) : std::string("never"); };
+    auto row = [&](const std::string& what, const std::string& value) {
+        out << std::left << std::setw(40) << what << value << "\n";
+    };
+    row("first purchase", when(m.firstPurchase));
+    row("longest wait between purchases", std::to_string(long(std::lround(m.longestWait))) + " s");
+    row("longest wait in the first 30 minutes", std::to_string(long(std::lround(m.longestWaitFirst30Min))) + " s");
+    for (size_t l = 0; l < m.longestWaitOnLevel.size(); ++l)
+        row("longest wait on level " + std::to_string(l),
+            std::to_string(long(std::lround(m.longestWaitOnLevel[l]))) + " s");
+    for (size_t l = 0; l < m.longestReachOnLevel.size(); ++l)
+        row("cheapest useful purchase, level " + std::to_string(l),
+            "at most " + std::to_string(long(std::lround(m.longestReachOnLevel[l]))) + " s of income away");
+    row("first mini game", when(m.firstMiniGame));
+    row("first non-zero offline payout",
+        m.firstOfflinePayout ? Clock(*m.firstOfflinePayout) + " (" + m.firstOfflinePayoutAmount + ")" : "never");
+    for (size_t i = 0; i < 2; ++i)
+        row("prestige to level " + std::to_string(i + 1), i < m.prestiges.size() ? Clock(m.prestiges[i]) : "never");
+    row("purchases", std::to_string(m.purchases));
+    row("game time", Clock(m.gameSeconds));
+    row("level at the end", std::to_string(m.level));
+    row("balance at the end", m.balance);
+    row("total earned", m.totalEarned);
+}
+
+int Main(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") {
+            std::fputs(UsageText(), stdout);
+            return 0;
+        }
+    Result<Options> o = ParseOptions(args);
+    if (!o) {
+        std::fprintf(stderr, "tapvault sim: %s\n%s", o.error().message.c_str(), UsageText());
+        return 2;
+    }
+    // The game's own log lines would drown the progress lines; warnings and errors still show.
+    Log::SetThreshold(LogLevel::Warning);
+    Result<Milestones> m = Run(*o, std::cerr);
+    if (!m) {
+        std::fprintf(stderr, "tapvault sim: %s\n", m.error().message.c_str());
+        return 1;
+    }
+    PrintMilestones(*m, std::cout);
+    return 0;
+}
+
+}  // namespace sim

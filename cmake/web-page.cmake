@@ -7,7 +7,7 @@ target_link_libraries(tapvault PRIVATE tapvault_app tapvault_warnings)
 set_target_properties(tapvault PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${web_out} SUFFIX ".js")
 set(web_library ${CMAKE_SOURCE_DIR}/web/library.js)
 target_link_options(tapvault PRIVATE
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFETCH=1
   -lidbfs.js --js-library=${web_library}
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS']"
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets

@@ -14,7 +14,7 @@ target_link_libraries(tapvault_web_tests PRIVATE tapvault_test_support tapvault_
   GTest::gtest GTest::gtest_main GTest::gmock)
 target_compile_definitions(tapvault_web_tests PRIVATE TAPVAULT_BINARY="/nonexistent/tapvault"
   TAPVAULT_TEST_LOCPATH="/nonexistent/locales")
-set(node_test_link -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+set(node_test_link -sFETCH=1 -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   -sINITIAL_MEMORY=128MB)
 target_link_options(tapvault_web_tests PRIVATE ${node_test_link})
 if(TARGET nrbf_test)

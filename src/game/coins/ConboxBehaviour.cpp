@@ -5,6 +5,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Random.h"
 
 void ConboxBehaviour::MoveButtons(bool away) {
@@ -30,6 +31,7 @@ void ConboxBehaviour::OnPointerDown() {
 }
 
 void ConboxBehaviour::OnPointerUp() {
+    Statistics::Tapped();
     World& w = world();
     IRandom* random = w.platform().random;
     const Vec3 blockScale = gameObject()->localScale;

@@ -4,6 +4,7 @@
 
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Random.h"
 
 void WingCoin::FixWorth() {
@@ -62,5 +63,6 @@ void WingCoin::OnPointerDown() {
     FixWorth();                       // pressed before its first frame: still worth its kind
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
+    Statistics::WingCoinCaught(Worth);
     world().Destroy(o);
 }

@@ -81,79 +81,138 @@ const char* UsageText() {
            "                    [--dt SECONDS] [--csv FILE] [--assets DIR] [--quiet]\n";
 }
 
+namespace {
+
+// One flag being read: its name, and its value from "--flag=value" or the next argument.
+struct FlagReader {
+    const std::vector<std::string>& args;
+    size_t& i;
+    std::string flag, value;
+    bool inlineValue = false;
+
+    Result<std::string> Take() {
+        if (inlineValue) return value;
+        if (i + 1 >= args.size()) return MakeError(flag + " takes a value");
+        return args[++i];
+    }
+    Result<double> Number(double lo, double hi) {
+        Result<std::string> v = Take();
+        if (!v) return v.error();
+        double d = 0;
+        if (!ParseFiniteNumber(*v, d) || d < lo || d > hi)
+            return MakeError(flag + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return d;
+    }
+};
+
+Status SetStrategy(FlagReader& r, Options& o) {
+    Result<std::string> v = r.Take();
+    if (!v) return v.error();
+    static const std::pair<const char*, Strategy> kNames[] = {
+        {"cheapest", Strategy::Cheapest}, {"value", Strategy::Value}, {"idle", Strategy::Idle}};
+    for (const auto& [name, strategy] : kNames) {
+        if (*v == name) {
+            o.strategy = strategy;
+            return {};
+        }
+    }
+    return MakeError("--strategy takes cheapest, value or idle");
+}
+
+Status SetPlan(FlagReader& r, Options& o) {
+    Result<std::string> v = r.Take();
+    if (!v) return v.error();
+    Result<std::vector<Phase>> plan = ParsePlan(*v);
+    if (!plan) return plan.error();
+    o.plan = std::move(*plan);
+    return {};
+}
+
+// A flag that takes a text and stores it in `Field`.
+template <std::string Options::*Field>
+Status SetText(FlagReader& r, Options& o) {
+    Result<std::string> v = r.Take();
+    if (!v) return v.error();
+    o.*Field = *v;
+    return {};
+}
+
+Status SetAds(FlagReader&, Options& o) {
+    o.ads = true;
+    return {};
+}
+Status SetNoWings(FlagReader&, Options& o) {
+    o.catchWings = false;
+    return {};
+}
+Status SetQuiet(FlagReader&, Options& o) {
+    o.progress = false;
+    return {};
+}
+
+// A flag either applies itself, or takes a number in [lo, hi] that `setNumber` stores.
+struct FlagSpec {
+    const char* name;
+    bool takesValue;
+    Status (*apply)(FlagReader&, Options&) = nullptr;
+    double lo = 0, hi = 0;
+    void (*setNumber)(Options&, double) = nullptr;
+};
+
+const FlagSpec kFlags[] = {
+    {.name = "--strategy", .takesValue = true, .apply = SetStrategy},
+    {.name = "--ads", .takesValue = false, .apply = SetAds},
+    {.name = "--no-wings", .takesValue = false, .apply = SetNoWings},
+    {.name = "--quiet", .takesValue = false, .apply = SetQuiet},
+    {.name = "--taps-per-second",
+     .takesValue = true,
+     .lo = 0,
+     .hi = 60,
+     .setNumber = [](Options& o, double v) { o.tapsPerSecond = v; }},
+    {.name = "--hours",
+     .takesValue = true,
+     .lo = 0,
+     .hi = 1000,
+     .setNumber = [](Options& o, double v) { o.hours = v; }},
+    {.name = "--seed",
+     .takesValue = true,
+     .lo = 0,
+     .hi = 1e15,
+     .setNumber = [](Options& o, double v) { o.seed = uint64_t(v); }},
+    {.name = "--dt",
+     .takesValue = true,
+     .lo = 0.001,
+     .hi = 1,
+     .setNumber = [](Options& o, double v) { o.dt = float(v); }},
+    {.name = "--plan", .takesValue = true, .apply = SetPlan},
+    {.name = "--csv", .takesValue = true, .apply = SetText<&Options::csv>},
+    {.name = "--assets", .takesValue = true, .apply = SetText<&Options::assetsDir>},
+};
+
+Status Apply(const FlagSpec& spec, FlagReader& r, Options& o) {
+    if (spec.apply) return spec.apply(r, o);
+    Result<double> v = r.Number(spec.lo, spec.hi);
+    if (!v) return v.error();
+    spec.setNumber(o, *v);
+    return {};
+}
+
+}  // namespace
+
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string flag = args[i], value;
-        bool inlineValue = false;
-        if (auto eq = flag.find('='); flag.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = flag.substr(eq + 1);
-            flag.erase(eq);
-            inlineValue = true;
+        FlagReader r{args, i, args[i], {}};
+        if (auto eq = r.flag.find('='); r.flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            r.value = r.flag.substr(eq + 1);
+            r.flag.erase(eq);
+            r.inlineValue = true;
         }
-        auto take = [&]() -> Result<std::string> {
-            if (inlineValue) return value;
-            if (i + 1 >= args.size()) return MakeError(flag + " takes a value");
-            return args[++i];
-        };
-        auto number = [&](double lo, double hi) -> Result<double> {
-            Result<std::string> v = take();
-            if (!v) return v.error();
-            double d = 0;
-            if (!ParseFiniteNumber(*v, d) || d < lo || d > hi)
-                return MakeError(flag + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
-            return d;
-        };
-        if (flag == "--strategy") {
-            Result<std::string> v = take();
-            if (!v) return v.error();
-            if (*v == "cheapest")
-                o.strategy = Strategy::Cheapest;
-            else if (*v == "value")
-                o.strategy = Strategy::Value;
-            else if (*v == "idle")
-                o.strategy = Strategy::Idle;
-            else
-                return MakeError("--strategy takes cheapest, value or idle");
-        } else if (flag == "--ads" && !inlineValue) {
-            o.ads = true;
-        } else if (flag == "--no-wings" && !inlineValue) {
-            o.catchWings = false;
-        } else if (flag == "--quiet" && !inlineValue) {
-            o.progress = false;
-        } else if (flag == "--taps-per-second") {
-            Result<double> v = number(0, 60);
-            if (!v) return v.error();
-            o.tapsPerSecond = *v;
-        } else if (flag == "--hours") {
-            Result<double> v = number(0, 1000);
-            if (!v) return v.error();
-            o.hours = *v;
-        } else if (flag == "--seed") {
-            Result<double> v = number(0, 1e15);
-            if (!v) return v.error();
-            o.seed = uint64_t(*v);
-        } else if (flag == "--dt") {
-            Result<double> v = number(0.001, 1);
-            if (!v) return v.error();
-            o.dt = float(*v);
-        } else if (flag == "--plan") {
-            Result<std::string> v = take();
-            if (!v) return v.error();
-            Result<std::vector<Phase>> plan = ParsePlan(*v);
-            if (!plan) return plan.error();
-            o.plan = std::move(*plan);
-        } else if (flag == "--csv") {
-            Result<std::string> v = take();
-            if (!v) return v.error();
-            o.csv = *v;
-        } else if (flag == "--assets") {
-            Result<std::string> v = take();
-            if (!v) return v.error();
-            o.assetsDir = *v;
-        } else {
-            return MakeError("unknown option " + args[i]);
-        }
+        const FlagSpec* spec = nullptr;
+        for (const FlagSpec& f : kFlags)
+            if (r.flag == f.name && (f.takesValue || !r.inlineValue)) spec = &f;
+        if (!spec) return MakeError("unknown option " + args[i]);
+        if (Status applied = Apply(*spec, r, o); !applied) return applied.error();
     }
     return o;
 }
@@ -342,44 +401,60 @@ private:
         while (t_ + o_.dt / 2 < end) Frame();
     }
 
+    // The player aims for the next level: the prestige kind's chance is bought as soon as it can be.
+    static const Purchase* GoalPurchase(const std::vector<Purchase>& offers, const BigInteger& coins) {
+        const PrestigeGoal goal = GoalOfLevel(PrestigeManager::CurrentLevel);
+        if (goal.kind.empty()) return nullptr;
+        const CoinBaseRuntime* k = CoinsManager::Find(goal.kind);
+        if (!k || k->Chance >= goal.chance) return nullptr;
+        const auto& kinds = ShopManager::KindsInShopOrder();
+        const size_t row = size_t(std::find(kinds.begin(), kinds.end(), goal.kind) - kinds.begin());
+        const std::string button = "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row));
+        for (const Purchase& p : offers)
+            if (p.button == button && coins >= p.price) return &p;
+        return nullptr;
+    }
+
+    // The cheapest useful offer; with `affordableIdle`, only mini games and tubes that can be bought now.
+    static const Purchase* Cheapest(const std::vector<Purchase>& offers, const BigInteger* affordableIdle) {
+        const Purchase* pick = nullptr;
+        for (const Purchase& p : offers) {
+            if (p.gain <= 0 || (pick && !(p.price < pick->price))) continue;
+            if (affordableIdle && !(p.miniGameOrTube && *affordableIdle >= p.price)) continue;
+            pick = &p;
+        }
+        return pick;
+    }
+
+    // The useful offer with the most expected coins a second for its price.
+    static const Purchase* BestValue(const std::vector<Purchase>& offers) {
+        const Purchase* pick = nullptr;
+        double best = -1;
+        for (const Purchase& p : offers) {
+            if (p.gain <= 0) continue;
+            const double ratio = p.gain / std::max(1.0, bigint::ToDouble(p.price));
+            if (ratio > best) best = ratio, pick = &p;
+        }
+        return pick;
+    }
+
     std::optional<Purchase> Choose() {
-        const int level = PrestigeManager::CurrentLevel;
         IdleManager* idle = IdleManager::Find();
         const std::vector<Purchase> offers = Offers(style_, idle ? idle->MiniGame.size() : 0);
         const BigInteger& coins = GameManager::Coins;
-        const PrestigeGoal goal = GoalOfLevel(level);
-        // The player aims for the next level: the prestige kind's chance is bought as soon as it can be.
-        if (!goal.kind.empty())
-            if (const CoinBaseRuntime* k = CoinsManager::Find(goal.kind); k && k->Chance < goal.chance) {
-                const auto& kinds = ShopManager::KindsInShopOrder();
-                const size_t row = size_t(std::find(kinds.begin(), kinds.end(), goal.kind) - kinds.begin());
-                const std::string button = "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row));
-                for (const Purchase& p : offers)
-                    if (p.button == button && coins >= p.price) return p;
-            }
+        if (const Purchase* goal = GoalPurchase(offers, coins)) return *goal;
         const Purchase* pick = nullptr;
-        auto cheaper = [](const Purchase* a, const Purchase& b) { return !a || b.price < a->price; };
         switch (o_.strategy) {
             case Strategy::Cheapest:
-                for (const Purchase& p : offers)
-                    if (p.gain > 0 && cheaper(pick, p)) pick = &p;
+                pick = Cheapest(offers, nullptr);
                 break;
-            case Strategy::Value: {
-                double best = -1;
-                for (const Purchase& p : offers) {
-                    if (p.gain <= 0) continue;
-                    const double ratio = p.gain / std::max(1.0, bigint::ToDouble(p.price));
-                    if (ratio > best) best = ratio, pick = &p;
-                }
+            case Strategy::Value:
+                pick = BestValue(offers);
                 break;
-            }
             case Strategy::Idle:
                 // Mini games and tubes whenever one can be bought, else the cheapest rule.
-                for (const Purchase& p : offers)
-                    if (p.gain > 0 && p.miniGameOrTube && coins >= p.price && cheaper(pick, p)) pick = &p;
-                if (!pick)
-                    for (const Purchase& p : offers)
-                        if (p.gain > 0 && cheaper(pick, p)) pick = &p;
+                pick = Cheapest(offers, &coins);
+                if (!pick) pick = Cheapest(offers, nullptr);
                 break;
         }
         if (!pick || coins < pick->price) return std::nullopt;  // saving up
@@ -442,7 +517,8 @@ private:
         m_.longestWaitOnLevel[level] = std::max(m_.longestWaitOnLevel[level], wait);
     }
 
-    void Buy(const Purchase p) {  // a copy: the errand it comes from is cleared here
+    void Buy(const Purchase& offer) {
+        const Purchase p = offer;  // a copy: the errand it comes from is cleared here
         GameObject* button = world().Find(p.button);
         if (!button) {
             ++misses_;
@@ -497,60 +573,68 @@ private:
             Click(give);
             return;
         }
-        if (scene != 0 || errand_) {
-            // In a shop: decide again at every frame; buy here, or walk towards the purchase or home.
-            if (!errand_ && scene != 0) errand_ = Choose();
-            if (prestigeErrand_) {
-                if (scene == 1) {
-                    prestigeErrand_ = false;
-                    errand_.reset();
-                    HoldPrestige();
-                    return;
-                }
-                GameObject* step = Find(NextStep(scene, 1));
-                if (step)
-                    Click(step);
-                else
-                    Step();
-                return;
-            }
-            const int target = errand_ ? int(errand_->where) : 0;
-            if (scene == target) {
-                Buy(*errand_);
-                return;
-            }
-            if (GameObject* step = Find(NextStep(scene, target))) {
-                Click(step);
-            } else {
-                ++misses_;
-                errand_.reset();
-                Step();
-            }
+        if (scene != 0 || errand_)
+            ErrandFrame(scene);
+        else
+            MainFrame();
+    }
+
+    // Walking to the scene a prestige is held in, one click a frame.
+    void PrestigeFrame(int scene) {
+        if (scene == 1) {
+            prestigeErrand_ = false;
+            errand_.reset();
+            HoldPrestige();
             return;
         }
-        // The main scene: tap, catch winged coins, and now and then decide what to buy.
+        if (GameObject* step = Find(NextStep(scene, 1)))
+            Click(step);
+        else
+            Step();
+    }
+
+    // In a shop: decide again at every frame; buy here, or walk towards the purchase or home.
+    void ErrandFrame(int scene) {
+        if (!errand_ && scene != 0) errand_ = Choose();
+        if (prestigeErrand_) return PrestigeFrame(scene);
+        const int target = errand_ ? int(errand_->where) : 0;
+        if (scene == target) return Buy(*errand_);
+        if (GameObject* step = Find(NextStep(scene, target))) {
+            Click(step);
+        } else {
+            ++misses_;
+            errand_.reset();
+            Step();
+        }
+    }
+
+    // Now and then, on the main scene: go for a prestige, a purchase or a booster ad. True when
+    // the frame went to one of them.
+    bool Decide() {
+        if (t_ < nextDecision_) return false;
+        nextDecision_ = t_ + 0.25;
+        if (PrestigeReady()) {
+            prestigeErrand_ = true;
+            errand_ = Purchase{"", Where::Shop, 0, 0, false};
+            return true;
+        }
+        errand_ = Choose();
+        return errand_ || BoosterAd();
+    }
+
+    // The main scene: tap, catch winged coins, and now and then decide what to buy.
+    void MainFrame() {
         if (t_ >= nextReach_) {
             nextReach_ = t_ + 1;
             MeasureReach();
         }
-        if (t_ >= nextDecision_) {
-            nextDecision_ = t_ + 0.25;
-            if (PrestigeReady()) {
-                prestigeErrand_ = true;
-                errand_ = Purchase{"", Where::Shop, 0, 0, false};
-                return;
-            }
-            errand_ = Choose();
-            if (errand_) return;
-            if (BoosterAd()) return;
-        }
+        if (Decide()) return;
         taps_ += o_.tapsPerSecond * o_.dt;
-        if (taps_ >= 1)
-            if (GameObject* block = Find("Block"))
-                for (; taps_ >= 1; taps_ -= 1) {
-                    driver_.Press(block);
-                    driver_.Release(block);
-                }
+        GameObject* block = taps_ >= 1 ? Find("Block") : nullptr;
+        for (; block && taps_ >= 1; taps_ -= 1) {
+            driver_.Press(block);
+            driver_.Release(block);
+        }
         if (o_.catchWings)
             for (GameObject* wing : world().FindGameObjectsWithTag(tag::WingCoin))
                 if (!wing->DestroyPending()) driver_.Press(wing);

@@ -138,6 +138,7 @@ void BuildGamePlayScene(World& w) {
     BuildReminders(w);
     BuildPlatformOverlays(w);
     BuildScenery(w, r);
+    BuildMainScreenCues(w, r);
 }
 
 void RegisterScenes(World& w) {

@@ -5,6 +5,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/MainScreenCues.h"
 #include "services/Random.h"
 
 void ConboxBehaviour::MoveButtons(bool away) {
@@ -47,6 +48,7 @@ void ConboxBehaviour::OnPointerUp() {
     }
     gameObject()->localScale = {kRestingScale, kRestingScale, 0};
     if (GameManager* gm = GameManager::Controller()) gm->PlayAudioTapvault(true);
+    MainScreenCues::NoteBlockTap(w);
 }
 
 void ConboxBehaviour::Update(float dt) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
 #include "services/Random.h"
 
@@ -62,5 +63,6 @@ void WingCoin::OnPointerDown() {
     FixWorth();                       // pressed before its first frame: still worth its kind
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
+    GainFloats::NoteWingedCoin(Worth);
     world().Destroy(o);
 }

@@ -1,6 +1,7 @@
 // The music and sound switches and the effects, which all share one player.
 #include "engine/Audio.h"
 #include "engine/UI.h"
+#include "game/core/ButtonShake.h"
 #include "game/core/GameManager.h"
 #include "game/core/MusicManager.h"
 #include "services/Random.h"
@@ -48,7 +49,11 @@ void GameManager::PlayAudioTapvault(bool varyPitch) {
     PlayEffect(clip);
 }
 void GameManager::PlayAudioBuy() { PlayEffect(BuySound); }
-void GameManager::PlayAudioCantBuy() { PlayEffect(CantBuy); }
+// A refused purchase also shakes the button that asked for it.
+void GameManager::PlayAudioCantBuy() {
+    PlayEffect(CantBuy);
+    ButtonShake::On(Button::Clicking());
+}
 void GameManager::PlayAudioNavigaetBack() { PlayEffect(navigateButton); }
 void GameManager::PlayAudioRise() { PlayEffect(Rise); }
 

@@ -76,9 +76,9 @@ void GainFloats::Update(float dt) {
     auto amount = [](const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); };
     // Spread the floats a little so amounts of one frame do not sit on each other.
     float nudge = 0;
-    if (due.credited > 0) Spawn("+" + amount(due.credited), 540, 420, 60, Color(1, 0.96f, 0.7f));
-    for (const BigInteger& v : due.winged) Spawn("+" + amount(v), 700 + (nudge += 30), 470, 72, Color::Hex(0xf2c230));
-    for (const BigInteger& v : due.spent) Spawn("-" + amount(v), 380 - (nudge += 30), 470, 60, Color::Hex(0xff8a80));
+    if (due.credited > 0) Spawn("+" + amount(due.credited), 540, 560, 60, Color(1, 0.96f, 0.7f));
+    for (const BigInteger& v : due.winged) Spawn("+" + amount(v), 700 + (nudge += 30), 610, 72, Color::Hex(0xf2c230));
+    for (const BigInteger& v : due.spent) Spawn("-" + amount(v), 380 - (nudge += 30), 610, 60, Color::Hex(0xff8a80));
 
     for (auto it = floats_.begin(); it != floats_.end();) {
         it->age += dt;

@@ -93,6 +93,15 @@ start_server
 url_path="/Tapvault/api/PostStartCount"
 echo "nginx $("$nginx_bin" -v 2>&1 | sed 's/.*: //'), $("$server" --version), durability ${durability}, $(nproc) cores"
 echo "wrk: ${duration} per run, ${threads} threads, keep-alive POSTs"
+# With durability full a connection gets at most one answer per sync of the
+# disk, so connections / sync time bounds the rate whatever the server does
+# (the probe runs once, before the load; the disk may be faster or slower later).
+# The server's log is overwritten in place, so the probe overwrites too.
+dd if=/dev/zero of="$work/sync-probe" bs=4k count=300 conv=fsync 2>/dev/null
+sync_us="$(dd if=/dev/zero of="$work/sync-probe" bs=4k count=300 oflag=dsync conv=notrunc 2>&1 |
+  sed -n 's/.* copied, \([0-9.]*\) s.*/\1/p' | awk '{printf "%.0f", $1 / 300 * 1e6}')"
+rm -f "$work/sync-probe"
+echo "disk: ${sync_us} us a synced 4 KiB overwrite (dd oflag=dsync in the database's folder)"
 echo
 
 declare -A rate
@@ -164,8 +173,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 echo
 echo "=== ratios (server / nginx) and targets"
 for connections in 16 64 256; do
-  printf '  req/s at %3d connections:     %s   (target >= 0.80)\n' "$connections" \
-    "$(ratio "${rate[server,$connections]}" "${rate[nginx,$connections]}")"
+  bound=""
+  if [ "$durability" = full ]; then
+    bound="; one answer per connection and sync of the disk allows about $(awk -v c="$connections" -v us="$sync_us" \
+      -v n="${rate[nginx,$connections]}" 'BEGIN { if (us > 0 && n > 0) printf "%.2f", c / (us / 1e6) / n; else print "n/a" }')"
+  fi
+  printf '  req/s at %3d connections:     %s   (target >= 0.80%s)\n' "$connections" \
+    "$(ratio "${rate[server,$connections]}" "${rate[nginx,$connections]}")" "$bound"
 done
 printf '  1,400 game clients:           %s of 1400 answered, slowest %s ms (nginx %s ms; target: all within 1000 ms)\n' \
   "$(field "$work/burst-server.out" answered_200)" "$(field "$work/burst-server.out" max_ms)" \

@@ -116,6 +116,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAPVAULT_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tapvault)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+# libcurl is loaded at the first usage report rather than linked, so dpkg-shlibdeps
+# cannot see it.
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_COMPONENT_GAME_DESCRIPTION "idle clicker game: tap the vault, collect coins
 Tap the treasure block and coins of random kinds fly out; each coin is
 credited as it falls out of the field. Spend them in the shop on each

@@ -341,6 +341,17 @@ TEST(Folders, WindowWithoutADisplayExitsWithAMessage) {
     fs::remove_all(dir);
 }
 
+// libcurl and what it pulls in are loaded with the first usage report, not at start: a
+// game with the reports off never loads them.
+TEST(StartUp, TheHttpLibraryIsLoadedOnlyToSendAReport) {
+    const std::string dir = ScratchDir("nocurl");
+    auto r = RunBinary("--headless --data-dir " + dir + " --usage-server off --frames 30 --script -", "LD_DEBUG=libs");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("libSDL2"), std::string::npos) << "the loader's list is not there to check";
+    EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << "libcurl was loaded";
+    fs::remove_all(dir);
+}
+
 // ------------------------------------------------------------------ drawing caches
 
 class SoftwareRenderer : public ::testing::Test {

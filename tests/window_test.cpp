@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -364,3 +365,24 @@ TEST_F(Window, SceneChangesDoNotMultiplyIdleProduction) {
 }
 
 }  // namespace
+
+// A frame that changes nothing on screen is neither drawn nor presented: the shop holds
+// still once it is in, while the light behind the main scene's block turns every frame.
+TEST_F(Window, FramesThatChangeNothingAreNeitherDrawnNorPresented) {
+    setenv("TAPVAULT_LOG", "debug", 1);
+    DriverResult still = InWindow(Dir("still"), "click GotoShop\nframes 200\n");
+    DriverResult moving = InWindow(Dir("moving"), "frames 200\n");
+    unsetenv("TAPVAULT_LOG");
+    auto counts = [](const DriverResult& r) {
+        std::smatch m;
+        static const std::regex line("Frames: ([0-9]+) stepped, ([0-9]+) drawn and presented");
+        EXPECT_TRUE(std::regex_search(r.err, m, line)) << r.err;
+        return m.size() == 3 ? std::pair{std::stol(m[1]), std::stol(m[2])} : std::pair{0L, 0L};
+    };
+    auto [stillStepped, stillDrawn] = counts(still);
+    auto [movingStepped, movingDrawn] = counts(moving);
+    EXPECT_GE(stillStepped, 200);
+    EXPECT_LT(stillDrawn, stillStepped / 4) << "the still shop is drawn again and again";
+    EXPECT_GT(stillDrawn, 0);
+    EXPECT_GE(movingDrawn, movingStepped - 5) << "frames of a moving scene were left out";
+}

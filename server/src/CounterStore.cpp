@@ -53,6 +53,13 @@ bool CounterStore::CommitQueued() {
     return false;
 }
 
+std::int64_t CounterStore::QueuedCounts() {
+    std::lock_guard lock(queueMutex_);
+    std::int64_t queued = 0;
+    for (const auto& [key, count] : pending_) queued += count;
+    return queued;
+}
+
 Status CounterStore::Commit(const Increments& increments) {
     std::promise<Status> committed;
     std::future<Status> result = committed.get_future();

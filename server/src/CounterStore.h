@@ -88,6 +88,9 @@ public:
         return std::chrono::steady_clock::duration(lastCommitNanos_.load(std::memory_order_relaxed));
     }
 
+    // Counts queued for the next transaction (tests wait for a batch to form).
+    std::int64_t QueuedCounts();
+
     // Transactions written so far (tests look at the grouping).
     std::uint64_t Transactions() const { return transactions_.load(std::memory_order_relaxed); }
 

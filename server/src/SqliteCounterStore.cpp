@@ -40,11 +40,13 @@ constexpr const char* kUpsert =
     "ON CONFLICT (day, event) DO UPDATE SET count = count + excluded.count";
 
 // Pages the write-ahead log may hold before a commit copies them into the
-// database file. The copy syncs both files, and the commit that does it holds
-// up every count waiting for the next one: against SQLite's 1,000 this does
-// it a tenth as often, for a log of up to 40 MB. The log restarts from its
-// beginning after each copy, so it does not grow past that.
-constexpr int kCheckpointPages = 10'000;
+// database file (SQLite's own default). The log restarts from its beginning
+// after each copy, so after the first round every commit overwrites blocks the
+// file already has, and the sync of an overwrite skips the file system's
+// journal: on the benchmark machine 135 us against 223 us for a sync that grows the
+// file. The copy itself syncs both files, but the table is a few pages, so it
+// costs about two syncs per thousand commits.
+constexpr int kCheckpointPages = 1000;
 
 // Long enough to ride out a checkpoint or a backup tool's read lock, short
 // enough that a client is told 503 rather than left hanging.

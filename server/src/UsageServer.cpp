@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -171,8 +172,10 @@ public:
         std::array<std::int64_t, 2> counts{};  // per UsageEvent
         bool flushQueued = false;
         asio::io_context context{1};
-        // Holds the loop's next commit back a moment after a slow one.
-        asio::steady_timer commitTimer{context};
+        // Closes the loop's connections that ran past their deadline; it
+        // ticks only while the loop has connections.
+        asio::steady_timer sweep{context};
+        bool sweeping = false;
     };
 
     Impl(CounterStore& store, UsageServerConfig config);
@@ -182,6 +185,8 @@ public:
     void Stop();
 
     void Accept();
+    // Checks the loop's connection deadlines every tick while it has any.
+    void Sweep(Worker& worker);
     void OnAccepted(const beast::error_code& error, tcp::socket socket, Worker& worker);
     void Refuse(tcp::socket socket);
 
@@ -210,6 +215,16 @@ public:
     std::mutex stopMutex_;
     bool started_ = false;
     asio::thread_pool adminPool_{2};
+
+    // The thread that commits the loops' batches: loops never wait on the
+    // database. It sleeps until a loop queues a batch with no commit under
+    // way, then commits until nothing is queued.
+    void WakeCommitter();
+    void RunCommitter();
+    std::mutex commitMutex_;
+    std::condition_variable commitWake_;
+    bool commitRequested_ = false;
+    bool commitStop_ = false;
 };
 
 // One client connection. It reads a request, answers it, and reads the next
@@ -219,11 +234,12 @@ public:
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(UsageServer::Impl& server, UsageServer::Impl::Worker& worker, tcp::socket socket)
-        : server_(server), worker_(worker), stream_(std::move(socket)) {
+        : server_(server), worker_(worker), socket_(std::move(socket)) {
         beast::error_code ignored;
-        const tcp::endpoint peer = stream_.socket().remote_endpoint(ignored);
+        const tcp::endpoint peer = socket_.remote_endpoint(ignored);
         peer_ = peer.address().to_string();
         worker_.connections.insert(this);
+        if (!worker_.sweeping) server_.Sweep(worker_);
     }
     ~Connection() {
         worker_.connections.erase(this);
@@ -232,13 +248,22 @@ public:
 
     void Start() { WaitForRequest(); }
 
+    // Closes the connection when it ran past its deadline; its pending
+    // operation ends with an error and nobody is answered.
+    void CloseIfExpired(std::chrono::steady_clock::time_point now) {
+        if (now < deadline_) return;
+        deadline_ = std::chrono::steady_clock::time_point::max();
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
     // The server is stopping: a connection between requests closes now, one
     // whose request is being handled closes after its answer.
     void OnStop() {
         closeAfterAnswer_ = true;
         if (state_ == State::Idle || state_ == State::Reading) {
             beast::error_code ignored;
-            stream_.socket().close(ignored);
+            socket_.close(ignored);
         }
     }
 
@@ -250,8 +275,8 @@ private:
         // Bytes already read belong to the next (pipelined) request.
         if (buffer_.size() > 0) return ReadHeader();
         state_ = State::Idle;
-        stream_.expires_after(server_.config_.idleTimeout);
-        stream_.async_read_some(buffer_.prepare(512),
+        ExpireAfter(server_.config_.idleTimeout);
+        socket_.async_read_some(buffer_.prepare(512),
                                 [self = shared_from_this()](const beast::error_code& error, std::size_t bytes) {
                                     if (error) return;  // closed, idle too long, or stopping
                                     self->buffer_.commit(bytes);
@@ -262,12 +287,12 @@ private:
     void ReadHeader() {
         state_ = State::Reading;
         // The clock for the whole request starts with its first byte.
-        stream_.expires_after(server_.config_.requestTimeout);
+        ExpireAfter(server_.config_.requestTimeout);
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.config_.maxHeaderBytes));
         parser_->body_limit(server_.config_.maxBodyBytes);
         http::async_read_header(
-            stream_, buffer_, *parser_,
+            socket_, buffer_, *parser_,
             [self = shared_from_this()](const beast::error_code& error, std::size_t) { self->OnHeader(error); });
     }
 
@@ -279,7 +304,7 @@ private:
             return Refuse(431, "too many header fields");
         }
         if (parser_->is_done()) return Dispatch();
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](const beast::error_code& bodyError, std::size_t) {
                              if (bodyError) return self->OnReadError(bodyError);
                              self->Dispatch();
@@ -305,6 +330,8 @@ private:
 
     void Dispatch() {
         state_ = State::Handling;
+        // A request being handled waits for the database, not the client.
+        deadline_ = std::chrono::steady_clock::time_point::max();
         const auto& request = parser_->get();
         std::string_view target(request.target().data(), request.target().size());
         const std::string_view path = target.substr(0, target.find('?'));
@@ -364,11 +391,10 @@ private:
         asio::post(worker.context, [&server = server_, &worker] { Flush(server, worker); });
     }
 
-    // Queues the loop's counts as one batch and, when no commit is under
-    // way, commits it right here on the network thread, together with what
-    // the other loops queued meanwhile. Loops never wait for each other: a
-    // batch queued while another loop commits is written by that loop's next
-    // transaction, and its answers come back in one hand-over per batch.
+    // Queues the loop's counts as one batch for the commit thread, which
+    // writes it together with what the other loops queued meanwhile (one
+    // transaction, one sync). The loop goes on serving its other connections;
+    // the answers come back in one hand-over per batch.
     static void Flush(UsageServer::Impl& server, UsageServer::Impl::Worker& worker) {
         auto counted = std::make_shared<std::vector<UsageServer::Impl::Counted>>();
         counted->swap(worker.counted);
@@ -383,30 +409,14 @@ private:
         auto answer = [counted](const Status& committed) {
             for (UsageServer::Impl::Counted& count : *counted) count.connection->FinishCount(committed, count.close);
         };
-        const bool commitHere =
-            server.store_.Enqueue(increments, [&worker, answer = std::move(answer)](const Status& committed) mutable {
-                if (worker.context.get_executor().running_in_this_thread()) return answer(committed);
-                asio::post(worker.context, [answer = std::move(answer), committed]() mutable { answer(committed); });
-            });
-        if (commitHere) CommitQueued(server, worker);
-    }
-
-    // One transaction; when more was queued meanwhile, the next one runs once
-    // this loop has seen to its own connections again. After a commit that
-    // took long (a sync), the next waits an eighth as long again, so that the
-    // clients just answered can send their next counts in time to share its
-    // sync: without it, a sync covers only the requests that arrived during
-    // the one before, about half of the connections.
-    static void CommitQueued(UsageServer::Impl& server, UsageServer::Impl::Worker& worker) {
-        if (!server.store_.CommitQueued()) return;
-        const auto delay = std::min<std::chrono::steady_clock::duration>(server.store_.LastCommitTime() / 8,
-                                                                         std::chrono::milliseconds(2));
-        if (delay < std::chrono::microseconds(50)) {
-            asio::post(worker.context, [&server, &worker] { CommitQueued(server, worker); });
-            return;
-        }
-        worker.commitTimer.expires_after(delay);
-        worker.commitTimer.async_wait([&server, &worker](const beast::error_code&) { CommitQueued(server, worker); });
+        // The guard keeps the loop running until the answers are back.
+        const bool wake = server.store_.Enqueue(increments, [guard = asio::make_work_guard(worker.context),
+                                                             answer =
+                                                                 std::move(answer)](const Status& committed) mutable {
+            asio::post(guard.get_executor(), [answer = std::move(answer), committed]() mutable { answer(committed); });
+            guard.reset();
+        });
+        if (wake) server.WakeCommitter();
     }
 
     void FinishCount(const Status& committed, bool close) {
@@ -473,8 +483,8 @@ private:
         out_ = Serialize(answer);
         corsOrigin_.clear();
         // A client too slow to read its answer is dropped like a slow sender.
-        stream_.expires_after(server_.config_.requestTimeout);
-        asio::async_write(stream_, asio::buffer(out_),
+        ExpireAfter(server_.config_.requestTimeout);
+        asio::async_write(socket_, asio::buffer(out_),
                           [self = shared_from_this()](const beast::error_code& error, std::size_t) {
                               if (error) return;
                               self->out_.clear();
@@ -483,16 +493,22 @@ private:
                           });
     }
 
+    // The loop's sweep closes the connection once this has passed: one clock
+    // read per step instead of a timer per read and write.
+    void ExpireAfter(std::chrono::steady_clock::duration timeout) {
+        deadline_ = std::chrono::steady_clock::now() + timeout;
+    }
+
     void Linger() {
         state_ = State::Closing;
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.expires_after(kLingerTime);
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        ExpireAfter(kLingerTime);
         Drain();
     }
 
     void Drain() {
-        stream_.async_read_some(asio::buffer(discard_),
+        socket_.async_read_some(asio::buffer(discard_),
                                 [self = shared_from_this()](const beast::error_code& error, std::size_t bytes) {
                                     self->drained_ += bytes;
                                     if (error || self->drained_ > kLingerBytes) return;
@@ -502,7 +518,8 @@ private:
 
     UsageServer::Impl& server_;
     UsageServer::Impl::Worker& worker_;
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> pending_;
@@ -565,8 +582,15 @@ Status UsageServer::Impl::Run() {
     for (std::size_t i = 1; i < workers_.size(); ++i) {
         threads.emplace_back([this, i] { workers_[i]->context.run(); });
     }
+    std::thread committer([this] { RunCommitter(); });
     workers_.front()->context.run();
     for (std::thread& thread : threads) thread.join();
+    {
+        std::lock_guard lock(commitMutex_);
+        commitStop_ = true;
+    }
+    commitWake_.notify_one();
+    committer.join();
     adminPool_.join();
     return {};
 }
@@ -596,6 +620,53 @@ void UsageServer::Impl::Accept() {
     nextWorker_ = (nextWorker_ + 1) % workers_.size();
     acceptor_.async_accept(worker.context, [this, &worker](const beast::error_code& error, tcp::socket socket) {
         OnAccepted(error, std::move(socket), worker);
+    });
+}
+
+void UsageServer::Impl::WakeCommitter() {
+    {
+        std::lock_guard lock(commitMutex_);
+        commitRequested_ = true;
+    }
+    commitWake_.notify_one();
+}
+
+void UsageServer::Impl::RunCommitter() {
+    for (;;) {
+        std::unique_lock lock(commitMutex_);
+        commitWake_.wait(lock, [&] { return commitRequested_ || commitStop_; });
+        if (!commitRequested_) return;
+        commitRequested_ = false;
+        lock.unlock();
+        // After a commit that took long (a sync), the next waits an eighth as
+        // long again, so that the clients just answered can send their next
+        // counts in time to share its sync: without it, a sync covers only the
+        // requests that arrived during the one before, about half of the
+        // connections.
+        while (store_.CommitQueued()) {
+            const auto pause = std::min<std::chrono::steady_clock::duration>(store_.LastCommitTime() / 8,
+                                                                             std::chrono::milliseconds(2));
+            if (pause >= std::chrono::microseconds(50)) std::this_thread::sleep_for(pause);
+        }
+    }
+}
+
+void UsageServer::Impl::Sweep(Worker& worker) {
+    // Often enough that the shortest limit is kept to within a tenth of it.
+    const auto shortest = std::min({std::chrono::steady_clock::duration(config_.requestTimeout),
+                                    std::chrono::steady_clock::duration(config_.idleTimeout),
+                                    std::chrono::steady_clock::duration(kLingerTime)});
+    worker.sweep.expires_after(std::clamp<std::chrono::steady_clock::duration>(
+        shortest / 10, std::chrono::milliseconds(5), std::chrono::milliseconds(250)));
+    worker.sweeping = true;
+    worker.sweep.async_wait([this, &worker](const beast::error_code& error) {
+        worker.sweeping = false;
+        if (error) return;
+        const auto now = std::chrono::steady_clock::now();
+        // A closed connection leaves the set only once its handler has run,
+        // later in the loop, so the set does not change under this.
+        for (Connection* connection : worker.connections) connection->CloseIfExpired(now);
+        if (!worker.connections.empty()) Sweep(worker);
     });
 }
 

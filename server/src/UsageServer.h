@@ -52,9 +52,11 @@ struct UsageServerConfig {
 // Event-driven: a few network threads, each running its own event loop over
 // many connections; no thread waits on a connection. A count is answered only
 // once the store has committed it. Each loop gathers the counts it read in one
-// turn into one batch and commits it itself unless another loop's commit is
-// under way, which then also writes this batch; admin requests, which block on
-// the database, run on two threads of their own.
+// turn into one batch; a thread of its own commits the batches, all those
+// queued while it was busy in one transaction, so no loop waits on the
+// database. Connection timeouts are deadlines that each loop checks a few
+// times a second while it has connections. Admin requests, which block on the
+// database, run on two threads of their own.
 class UsageServer {
 public:
     UsageServer(CounterStore& store, UsageServerConfig config);

@@ -280,6 +280,8 @@ int RunWindowedGame(const AppOptions& o) {
     } else {
         while (!driver.Ended()) driver.Frame();  // the frame that handled the quit has run and saved
     }
+    Log::Debug("Frames: " + std::to_string(world.FrameCount()) + " stepped, " +
+               std::to_string(backend.FramesPresented()) + " drawn and presented");
     world.platform().settings->Commit();
     SaveGeometry(device, backend);
     Log::CloseFile();

@@ -70,14 +70,6 @@ Status SdlBackend::Init(const SdlOptions& options) {
         Shutdown();
         return error;
     }
-    // The app icon, rasterised from its picture for the window manager's task bar.
-    if (SDL_RWops* rw = SDL_RWFromFile((options.assetsDir + "/art/icon.svg").c_str(), "rb")) {
-        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
-            SDL_SetWindowIcon(window_, icon);
-            SDL_FreeSurface(icon);
-        }
-        SDL_RWclose(rw);
-    }
     if (!dummy) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -104,6 +96,9 @@ Status SdlBackend::Init(const SdlOptions& options) {
     paused_ = false;
     presented_ = false;
     fingerActive_ = false;
+    damage_.Invalidate();
+    repaint_ = false;
+    framesPresented_ = 0;
     return {};
 }
 
@@ -189,7 +184,13 @@ void SdlBackend::PumpEvents(World& world, bool& quit) {
             case SDL_APP_DIDENTERFOREGROUND:
                 SetPaused(world, false);
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                repaint_ = true;  // the window's pixels are gone
+                break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    repaint_ = true;
                 // Until the first frame is on screen the window is still being set up (shown,
                 // re-created): that is neither leaving nor coming back. Focus changes never are.
                 if (!presented_) break;
@@ -263,9 +264,30 @@ void SdlBackend::Render(const DrawList& list) {
     if (!renderer_) return;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
+    // A frame that changes nothing on screen is neither drawn nor presented: an idle
+    // scene with nothing moving costs no drawing at all. When the window system asks for
+    // the window to be painted again, the same list is drawn whole again.
+    const bool changed = damage_.Update(list, w, h).w > 0;
+    if (!changed && !repaint_ && presented_) return;
     drawer_->Draw(list, w, h);
+    // A picture still being rasterised was left out: the frame is drawn again once it is there.
+    if (drawer_->LastFrame().deferred > 0) damage_.Invalidate();
     SDL_RenderPresent(renderer_);
+    ++framesPresented_;
+    repaint_ = false;
+    if (!presented_) SetIcon();  // after the first frame: nothing on screen waits for it
     presented_ = true;
+}
+
+void SdlBackend::SetIcon() {
+    // The app icon, rasterised from its picture for the window manager's task bar.
+    if (SDL_RWops* rw = SDL_RWFromFile((options_.assetsDir + "/art/icon.svg").c_str(), "rb")) {
+        if (SDL_Surface* icon = IMG_LoadSizedSVG_RW(rw, 128, 128)) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+        SDL_RWclose(rw);
+    }
 }
 
 Vec2 SdlBackend::CanvasToWindow(Vec2 canvas) const {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include "backends/sdl/DrawListRenderer.h"
+#include "backends/sdl/FrameDamage.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
@@ -65,7 +66,12 @@ public:
     /// Window position (points) of a canvas position.
     Vec2 CanvasToWindow(Vec2 canvas) const;
 
+    /// Draws the list's frame and presents it, unless it shows exactly what the window
+    /// shows already and the window system has not asked for a repaint (exposed,
+    /// resized, render targets lost).
     void Render(const DrawList& list);
+    /// Frames drawn and presented since Init.
+    long long FramesPresented() const { return framesPresented_; }
     /// Draws the list at width x height and writes it as a PNG.
     bool SaveScreenshot(const DrawList& list, const std::string& pngPath, int width = 540, int height = 960);
 
@@ -88,6 +94,7 @@ public:
 
 private:
     void SetPaused(World& world, bool paused);
+    void SetIcon();
     Vec2 WindowToCanvas(float x, float y) const;
     void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
 
@@ -102,6 +109,10 @@ private:
     bool paused_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};  // last place and size outside full screen
     bool presented_ = false;
+    // What the window shows, to tell whether a new frame changes it.
+    FrameDamage damage_;
+    bool repaint_ = false;  // the window system lost the window's pixels: draw again
+    long long framesPresented_ = 0;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

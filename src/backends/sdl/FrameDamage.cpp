@@ -1,0 +1,107 @@
+#include "backends/sdl/FrameDamage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/sdl/DrawListRenderer.h"
+
+namespace {
+bool SameClip(const ClipRect& a, const ClipRect& b) {
+    if (a.enabled != b.enabled) return false;
+    return !a.enabled || (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h);
+}
+
+bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
+
+void Grow(SDL_Rect& into, const SDL_Rect& r) {
+    if (Empty(r)) return;
+    if (Empty(into)) {
+        into = r;
+        return;
+    }
+    SDL_UnionRect(&into, &r, &into);
+}
+}  // namespace
+
+SDL_Rect PlayArea(const Letterbox& box) {
+    int x0 = int(std::lround(box.X())), y0 = int(std::lround(box.Y()));
+    int x1 = int(std::lround(box.X() + box.Width())), y1 = int(std::lround(box.Y() + box.Height()));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
+    if (a.kind != b.kind || a.cx != b.cx || a.cy != b.cy || a.w != b.w || a.h != b.h || a.rotation != b.rotation ||
+        !(a.color == b.color) || !SameClip(a.clip, b.clip))
+        return false;
+    switch (a.kind) {
+        case DrawCommand::Kind::Sprite:
+            return a.sprite == b.sprite && a.fillAmount == b.fillAmount && a.flipX == b.flipX;
+        case DrawCommand::Kind::Panel:
+            return a.cornerRadius == b.cornerRadius && a.outline == b.outline && a.outlineWidth == b.outlineWidth;
+        case DrawCommand::Kind::Text:
+            return a.text == b.text && a.fontSize == b.fontSize && a.align == b.align && a.bold == b.bold &&
+                   a.textOutline == b.textOutline;
+    }
+    return false;
+}
+
+SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_Rect& area) {
+    if (cmd.w == 0 || cmd.h == 0) return {0, 0, 0, 0};
+    const float s = box.Scale();
+    float halfW = std::abs(cmd.w) * s * 0.5f, halfH = std::abs(cmd.h) * s * 0.5f;
+    if (cmd.kind == DrawCommand::Kind::Text) {
+        // Text is fitted to the rectangle's width but may be taller than it, and its
+        // outline and glyph overhangs reach a little further.
+        float sizePx = float(std::clamp(int(std::lround(cmd.fontSize * s)), 1, 512));
+        float outline = std::ceil(sizePx * DrawListRenderer::kTextOutlineRatio) + 1;
+        halfW += sizePx * 0.25f + outline;
+        halfH = std::max(halfH, sizePx * 0.75f) + outline;
+    }
+    if (cmd.rotation != 0) halfW = halfH = std::hypot(halfW, halfH);
+    // Linear filtering and anti-aliased edges touch the next pixel over.
+    halfW += 2;
+    halfH += 2;
+    Vec2 c = box.CanvasToOutput({cmd.cx, cmd.cy});
+    int x0 = int(std::floor(c.x - halfW)), y0 = int(std::floor(c.y - halfH));
+    int x1 = int(std::ceil(c.x + halfW)), y1 = int(std::ceil(c.y + halfH));
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0}, out{0, 0, 0, 0};
+    SDL_Rect limit = area;
+    if (cmd.clip.enabled) {
+        // The same pixels as the drawing's clip (DrawListRenderer::ApplyClip).
+        int cx0 = int(std::floor(box.X() + cmd.clip.x * s)), cy0 = int(std::floor(box.Y() + cmd.clip.y * s));
+        int cx1 = int(std::ceil(box.X() + (cmd.clip.x + cmd.clip.w) * s));
+        int cy1 = int(std::ceil(box.Y() + (cmd.clip.y + cmd.clip.h) * s));
+        SDL_Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
+        if (!SDL_IntersectRect(&clip, &area, &limit)) return {0, 0, 0, 0};
+    }
+    if (!SDL_IntersectRect(&r, &limit, &out)) return {0, 0, 0, 0};
+    return out;
+}
+
+SDL_Rect FrameDamage::Update(const DrawList& list, int outputWidth, int outputHeight) {
+    const bool same = valid_ && outputWidth == width_ && outputHeight == height_ && list.clearColor == last_.clearColor;
+    SDL_Rect dirty{0, 0, outputWidth, outputHeight};
+    if (same) {
+        dirty = {0, 0, 0, 0};
+        const Letterbox box{float(outputWidth), float(outputHeight)};
+        const SDL_Rect area = PlayArea(box);
+        const auto& now = list.commands;
+        const auto& before = last_.commands;
+        const size_t common = std::min(now.size(), before.size());
+        for (size_t i = 0; i < common; ++i) {
+            if (SameCommand(now[i], before[i])) continue;
+            Grow(dirty, CommandBounds(now[i], box, area));
+            Grow(dirty, CommandBounds(before[i], box, area));
+        }
+        for (size_t i = common; i < now.size(); ++i) Grow(dirty, CommandBounds(now[i], box, area));
+        for (size_t i = common; i < before.size(); ++i) Grow(dirty, CommandBounds(before[i], box, area));
+    }
+    valid_ = true;
+    width_ = outputWidth;
+    height_ = outputHeight;
+    last_.clearColor = list.clearColor;
+    last_.commands.resize(list.commands.size());
+    // Assigning element by element reuses the strings' storage.
+    std::copy(list.commands.begin(), list.commands.end(), last_.commands.begin());
+    return dirty;
+}

@@ -42,6 +42,7 @@ TEST(GainTally, SumsEachQuarterSecondAndKeepsWingedCoinsAndPurchasesApart) {
     struct Step {
         int change, winged;
         float dt;
+        bool purchase = false;
     };
     struct Case {
         const char* what;
@@ -53,13 +54,14 @@ TEST(GainTally, SumsEachQuarterSecondAndKeepsWingedCoinsAndPurchasesApart) {
         {"two eighths make one sum", {{10, 0, 0.125f}, {20, 0, 0.125f}}, 30, {}, {}},
         {"not yet a quarter second", {{10, 0, 0.125f}}, 0, {}, {}},
         {"a winged coin is left out of the sum", {{110, 100, 0.125f}, {5, 0, 0.125f}}, 15, {100}, {}},
-        {"a purchase is its own amount", {{7, 0, 0.125f}, {-50, 0, 0.125f}}, 7, {}, {50}},
+        {"a purchase is its own amount", {{7, 0, 0.125f}, {-50, 0, 0.125f, true}}, 7, {}, {50}},
+        {"a drop without a purchase (a prestige, a reset) shows nothing", {{-50, 0, 0.25f}}, 0, {}, {}},
         {"after the window the sum starts again", {{4, 0, 0.25f}, {9, 0, 0.125f}}, 4, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GainTally t;
-        for (const Step& s : c.frames) t.Frame(s.change, s.winged, s.dt);
+        for (const Step& s : c.frames) t.Frame(s.change, s.winged, s.purchase, s.dt);
         GainTally::Due d = t.Take();
         EXPECT_EQ(d.credited, c.credited);
         std::vector<BigInteger> winged(c.winged.begin(), c.winged.end()), spent(c.spent.begin(), c.spent.end());
@@ -99,7 +101,11 @@ TEST(GainFloats, MainScreenShowsOneSumPerQuarterSecondAndACaughtWingedCoinApart)
 
     tw.Run(1.5f);
     EXPECT_TRUE(floats->Showing().empty()) << "the floats fade away";
+    G::Coins -= 20;  // a drop that is no purchase
+    tw.Frames(1);
+    EXPECT_TRUE(floats->Showing().empty());
     G::Coins -= 20;  // what a purchase takes
+    G::Controller()->PlayAudioBuy();
     tw.Frames(1);
     EXPECT_TRUE(Has(floats->Showing(), "-20"));
     // The layer is built once and survives a trip to the shop and back.

@@ -6,12 +6,12 @@
 #include "engine/World.h"
 #include "game/core/GameManager.h"
 
-void GainTally::Frame(const BigInteger& change, const BigInteger& winged, float dt) {
+void GainTally::Frame(const BigInteger& change, const BigInteger& winged, bool purchase, float dt) {
     if (winged > 0) winged_.push_back(winged);
     const BigInteger rest = change - winged;
     if (rest > 0)
         sum_ += rest;
-    else if (rest < 0)
+    else if (rest < 0 && purchase)
         spent_.push_back(-rest);
     window_ += dt;
     if (window_ >= kWindow) {
@@ -31,6 +31,7 @@ GainTally::Due GainTally::Take() {
 }
 
 void GainFloats::NoteWingedCoin(const BigInteger& worth) { wingedThisFrame_ += worth; }
+void GainFloats::NotePurchase() { purchasedThisFrame_ = true; }
 
 std::vector<std::string> GainFloats::Showing() const {
     std::vector<std::string> out;
@@ -43,9 +44,13 @@ std::vector<std::string> GainFloats::Showing() const {
 void GainFloats::Start() {
     lastCoins_ = GameManager::Coins;
     wingedThisFrame_ = 0;
+    purchasedThisFrame_ = false;
 }
 
-void GainFloats::OnDestroy() { wingedThisFrame_ = 0; }
+void GainFloats::OnDestroy() {
+    wingedThisFrame_ = 0;
+    purchasedThisFrame_ = false;
+}
 
 void GainFloats::Spawn(const std::string& text, float x, float y, float size, Color color) {
     // Few at a time: the oldest goes when a burst of amounts comes in.
@@ -68,9 +73,10 @@ void GainFloats::Spawn(const std::string& text, float x, float y, float size, Co
 
 void GainFloats::Update(float dt) {
     const BigInteger now = GameManager::Coins;
-    tally_.Frame(now - lastCoins_, wingedThisFrame_, dt);
+    tally_.Frame(now - lastCoins_, wingedThisFrame_, purchasedThisFrame_, dt);
     lastCoins_ = now;
     wingedThisFrame_ = 0;
+    purchasedThisFrame_ = false;
 
     GainTally::Due due = tally_.Take();
     auto amount = [](const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); };

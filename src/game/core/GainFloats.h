@@ -16,8 +16,9 @@ class GainTally {
 public:
     static constexpr float kWindow = 0.25f;
     /// A frame's change of the balance; `winged` is the part a caught winged coin paid
-    /// (shown on its own, so it is left out of the sum).
-    void Frame(const BigInteger& change, const BigInteger& winged, float dt);
+    /// (shown on its own, so it is left out of the sum). A drop is shown only when a
+    /// purchase was made in the frame (a prestige or a reset empties the balance too).
+    void Frame(const BigInteger& change, const BigInteger& winged, bool purchase, float dt);
     /// The amounts to show since the last call: at most one credited sum per elapsed
     /// quarter second, then the winged coins, then the purchases (as negative amounts).
     struct Due {
@@ -41,6 +42,8 @@ public:
 
     /// A winged coin was caught and paid `worth`.
     static void NoteWingedCoin(const BigInteger& worth);
+    /// A purchase went through this frame (its price leaves the balance).
+    static void NotePurchase();
     /// The floats on screen now, newest last (their texts).
     std::vector<std::string> Showing() const;
 
@@ -59,4 +62,5 @@ private:
     GainTally tally_;
     BigInteger lastCoins_ = 0;
     static inline BigInteger wingedThisFrame_ = 0;
+    static inline bool purchasedThisFrame_ = false;
 };

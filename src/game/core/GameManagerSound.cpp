@@ -2,6 +2,7 @@
 #include "engine/Audio.h"
 #include "engine/UI.h"
 #include "game/core/ButtonShake.h"
+#include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
 #include "game/core/MusicManager.h"
 #include "services/Random.h"
@@ -48,7 +49,11 @@ void GameManager::PlayAudioTapvault(bool varyPitch) {
     }
     PlayEffect(clip);
 }
-void GameManager::PlayAudioBuy() { PlayEffect(BuySound); }
+// Every purchase that goes through plays this; its price then floats up as "-N".
+void GameManager::PlayAudioBuy() {
+    PlayEffect(BuySound);
+    GainFloats::NotePurchase();
+}
 // A refused purchase also shakes the button that asked for it.
 void GameManager::PlayAudioCantBuy() {
     PlayEffect(CantBuy);

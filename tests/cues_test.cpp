@@ -108,6 +108,16 @@ TEST(GainFloats, MainScreenShowsOneSumPerQuarterSecondAndACaughtWingedCoinApart)
     G::Controller()->PlayAudioBuy();
     tw.Frames(1);
     EXPECT_TRUE(Has(floats->Showing(), "-20"));
+    G::Coins += 5;
+    tw.Run(0.3f);
+    ASSERT_FALSE(floats->Showing().empty());
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.true"));
+    tw.Frames(1);
+    EXPECT_TRUE(floats->Showing().empty()) << "an opened menu clears the floats";
+    G::Coins += 5;
+    tw.Run(0.5f);
+    EXPECT_TRUE(floats->Showing().empty()) << "nothing floats over an open menu";
+    ASSERT_TRUE(tw.Click("SetSettingsMenu.false"));
     // The layer is built once and survives a trip to the shop and back.
     G::Controller()->GotoShop();
     tw.Frames(2);

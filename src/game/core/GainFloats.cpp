@@ -52,6 +52,14 @@ void GainFloats::OnDestroy() {
     purchasedThisFrame_ = false;
 }
 
+bool GainFloats::MainMenuOpen() {
+    const GameManager* gm = GameManager::Controller();
+    if (!gm) return false;
+    for (const Ref<GameObject>* m : {&gm->SettingsMenu, &gm->BoosterMenu, &gm->CreditsMenu, &gm->RatingUI})
+        if (const GameObject* o = m->get(); o && o->ActiveInHierarchy()) return true;
+    return false;
+}
+
 void GainFloats::Spawn(const std::string& text, float x, float y, float size, Color color) {
     // Few at a time: the oldest goes when a burst of amounts comes in.
     constexpr size_t kMaxFloats = 8;
@@ -79,6 +87,13 @@ void GainFloats::Update(float dt) {
     purchasedThisFrame_ = false;
 
     GainTally::Due due = tally_.Take();
+    // Nothing floats over an open menu of the main scene (the amounts are dropped).
+    if (MainMenuOpen()) {
+        due = {};
+        for (Float& f : floats_)
+            if (GameObject* o = f.object.get()) world().Destroy(o);
+        floats_.clear();
+    }
     auto amount = [](const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); };
     // Spread the floats a little so amounts of one frame do not sit on each other.
     float nudge = 0;

@@ -2,7 +2,8 @@
 // Short floating amounts under the balance: the coins credited in each quarter second,
 // summed into one "+N" (never one per coin), a "+N" of its own for a caught winged coin,
 // and a "-N" for what a purchase took. Each rises and fades within a second. The layer
-// survives scene loads, so a purchase in a shop shows its amount there too.
+// survives scene loads, so a purchase in a shop shows its amount there too; while a menu
+// of the main scene is open no new amount is shown.
 #include <deque>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     static void NoteWingedCoin(const BigInteger& worth);
     /// A purchase went through this frame (its price leaves the balance).
     static void NotePurchase();
+    /// True while a menu of the main scene is open: no new amount floats over it.
+    static bool MainMenuOpen();
     /// The floats on screen now, newest last (their texts).
     std::vector<std::string> Showing() const;
 

@@ -492,12 +492,9 @@ TEST(CoinsFlight, TheEndOfTheAppCreditsCoinsInFlight) {
 
 namespace {
 // True once the world has removed the object. The world frees what it removes at the end
-// of that frame, so a test that runs past it watches the object through a weak pointer and
+// of that frame, so a test that runs past it watches the object through a Ref and
 // never reads the raw pointer again.
-bool Removed(const std::weak_ptr<GameObject>& watched) {
-    const std::shared_ptr<GameObject> obj = watched.lock();
-    return !obj || obj->Destroyed();
-}
+bool Removed(const Ref<GameObject>& watched) { return !watched; }
 
 // A three-point vertical path on an object tagged "Finish".
 struct PathRig {
@@ -637,7 +634,7 @@ TEST(CoinsPath, MainSceneTubeCoinLeavesTheTubeAndFallsOthersRunOutAlongThePath) 
         kind.Worth = 4;
         GameObject* coin = rig.tw.world().Instantiate(MakeTubeCoinTemplate(mainScene));
         coin->GetComponent<CoinBehaviour>()->MyCoinBase = &kind;
-        const std::weak_ptr<GameObject> watched = coin->weak_from_this();
+        const Ref<GameObject> watched = coin;
         // Down the tube at 3 units/s until just past 3.1.
         bool handedOff = false;
         for (int i = 0; i < 600 && !Removed(watched); ++i) {
@@ -723,8 +720,9 @@ TEST(CoinsWingCoin, TapCreditsAHundredTimesTheWorthFixedAtCreation) {
         rig.kind.Worth = 50;
         rig.tw.world().PressObject(rig.coin);
         rig.tw.world().PressObject(rig.coin);  // a second press in the same frame pays nothing
+        const Ref<GameObject> watched = rig.coin;
         rig.tw.Frames(1);
-        EXPECT_TRUE(rig.coin->Destroyed());
+        EXPECT_TRUE(Removed(watched));
         EXPECT_EQ(G::Coins, 300 * multiplier);
         EXPECT_EQ(G::CPS, 300 * multiplier);
     }
@@ -763,7 +761,7 @@ TEST(CoinsWingCoin, LeavesAtFourUnitsSidewaysWithoutCrediting) {
     rig.wing->direction = true;
     rig.wing->speed = 2;
     G::Coins = 0;
-    const std::weak_ptr<GameObject> watched = rig.coin->weak_from_this();
+    const Ref<GameObject> watched = rig.coin;
     rig.tw.Run(3.45f, kDt);
     EXPECT_FALSE(Removed(watched));
     rig.tw.Run(0.1f, kDt);

@@ -3,9 +3,19 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "backends/sdl/FrameDamage.h"
 
 namespace {
+
+// A draw list points at the strings of the components that drew it: here they live as
+// long as the test.
+StringRef Kept(const char* s) {
+    static std::deque<std::string> kept;
+    return StringRef(kept.emplace_back(s));
+}
 
 DrawCommand Sprite(float cx, float cy, float size, const char* picture = "icon.svg") {
     DrawCommand c;
@@ -13,7 +23,7 @@ DrawCommand Sprite(float cx, float cy, float size, const char* picture = "icon.s
     c.cx = cx;
     c.cy = cy;
     c.w = c.h = size;
-    c.sprite = picture;
+    c.sprite = Kept(picture);
     return c;
 }
 
@@ -25,7 +35,7 @@ DrawCommand Text(float cx, float cy, const char* text) {
     c.w = 400;
     c.h = 20;  // lower than the text: the glyphs reach past the rectangle
     c.fontSize = 60;
-    c.text = text;
+    c.text = Kept(text);
     return c;
 }
 
@@ -57,8 +67,8 @@ TEST(FrameDamage, ChangedCommandsOnlyWhereTheyWereAndAre) {
         {"a turned picture reaches its corners' circle", [](DrawList& l) { l.commands[1].rotation = 45; }, 100 - 33,
          150, 300, 150},
         {"a tint", [](DrawList& l) { l.commands[1].color.a = 0.5f; }, 100, 150, 400, 700},
-        {"new text, taller than its rectangle", [](DrawList& l) { l.commands[2].text = "13"; }, 270, 750 - 20, 270,
-         400},
+        {"new text, taller than its rectangle", [](DrawList& l) { l.commands[2].text = Kept("13"); }, 270, 750 - 20,
+         270, 400},
         {"an added command", [](DrawList& l) { l.commands.push_back(Sprite(900, 1700, 60)); }, 450, 850, 100, 150},
         {"a removed command", [](DrawList& l) { l.commands.pop_back(); }, 270, 750, 100, 150},
         {"the clear colour", [](DrawList& l) { l.clearColor = Color(1, 0, 0); }, 0, 0, -1, -1},
@@ -90,4 +100,24 @@ TEST(FrameDamage, ChangedCommandsOnlyWhereTheyWereAndAre) {
     damage.Invalidate();
     r = damage.Update(base, w + 60, h);
     EXPECT_TRUE(r.w == w + 60 && r.h == h) << "after the kept frame was lost";
+}
+
+TEST(FrameDamage, ATextChangedInPlaceIsAChange) {
+    // A label's text changes between frames while its draw command points at the same
+    // string: the kept frame must remember what was drawn, not where it was.
+    std::string label = "12";
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Text;
+    c.cx = 540;
+    c.cy = 960;
+    c.w = 400;
+    c.h = 60;
+    c.text = StringRef(label);
+    DrawList list;
+    list.commands = {c};
+    FrameDamage damage;
+    damage.Update(list, 540, 960);
+    EXPECT_EQ(damage.Update(list, 540, 960).w, 0);
+    label = "13";
+    EXPECT_GT(damage.Update(list, 540, 960).w, 0);
 }

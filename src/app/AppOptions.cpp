@@ -44,9 +44,132 @@ bool ParseInt(const char* s, long long& out) {
 }
 }  // namespace
 
+namespace {
+// Each option: its name, whether it takes a value, and what it sets. A value option with
+// no value left says "needs a value" unless its setter has its own message for that
+// (it is then called with null).
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    bool ownMissingMessage;
+    Status (*apply)(AppOptions& o, const char* v);
+};
+
+Status Fail(const char* message) { return MakeError(message); }
+
+Status SetDataDir(AppOptions& o, const char* v) {
+    if (!*v) return Fail("--data-dir needs a folder name (it is empty)");
+    o.dataDir = v;
+    return {};
+}
+
+Status SetAds(AppOptions& o, const char* v) {
+    const std::string m = v;
+    if (m != "normal" && m != "fail" && m != "none") return Fail("--ads takes normal, fail or none");
+    o.adsMode = m == "normal" ? "" : m;
+    return {};
+}
+
+Status SetAdSeconds(AppOptions& o, const char* v) {
+    if (!v || !ParseFloat(v, o.adSeconds) || o.adSeconds < 0)
+        return Fail("--ad-seconds takes a number of seconds (0 or more)");
+    return {};
+}
+
+Status SetSeed(AppOptions& o, const char* v) {
+    long long n = 0;
+    if (!v || !ParseInt(v, n)) return Fail("--seed takes a whole number");
+    o.seed = uint64_t(n);
+    return {};
+}
+
+Status SetDt(AppOptions& o, const char* v) {
+    if (!v || !ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1)
+        return Fail("--dt takes a frame time in seconds (0 < dt <= 1)");
+    o.dtGiven = true;
+    return {};
+}
+
+Status SetFrames(AppOptions& o, const char* v) {
+    long long n = 0;
+    if (!v || !ParseInt(v, n) || n < 0 || n > 100000000) return Fail("--frames takes a whole number of frames");
+    o.frames = int(n);
+    return {};
+}
+
+Status SetScript(AppOptions& o, const char* v) {
+    if (!*v) return Fail("--script needs a file name or - (it is empty)");
+    o.script = v;
+    return {};
+}
+
+Status SetSize(AppOptions& o, const char* v) {
+    long long wide = 0, high = 0;
+    const char* x = v ? std::strchr(v, 'x') : nullptr;
+    if (!x || !ParseInt(std::string(v, x).c_str(), wide) || !ParseInt(x + 1, high) || wide < 90 || high < 160 ||
+        wide > 16384 || high > 16384)
+        return Fail("--size takes WIDTHxHEIGHT (90x160 to 16384x16384)");
+    o.width = int(wide);
+    o.height = int(high);
+    o.sizeGiven = true;
+    return {};
+}
+
+const OptionSpec kOptions[] = {
+    {"--help", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.help = true;
+         return {};
+     }},
+    {"-h", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.help = true;
+         return {};
+     }},
+    {"--version", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.version = true;
+         return {};
+     }},
+    {"--headless", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.headless = true;
+         return {};
+     }},
+    {"--data-dir", true, false, SetDataDir},
+    {"--assets", true, false,
+     [](AppOptions& o, const char* v) -> Status {
+         o.assetsDir = v;
+         return {};
+     }},
+    {"--usage-server", true, false,
+     [](AppOptions& o, const char* v) -> Status {
+         o.usageServer = v;
+         return {};
+     }},
+    {"--no-usage-reports", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.noUsageReports = true;
+         return {};
+     }},
+    {"--ads", true, false, SetAds},
+    {"--ad-seconds", true, true, SetAdSeconds},
+    {"--seed", true, true, SetSeed},
+    {"--dt", true, true, SetDt},
+    {"--frames", true, true, SetFrames},
+    {"--script", true, false, SetScript},
+    {"--size", true, true, SetSize},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const auto& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+}  // namespace
+
 Result<AppOptions> ParseOptions(int argc, char** argv) {
     AppOptions o;
-    std::string error;
     std::string inlineValue;  // the VALUE of --option=VALUE
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -56,107 +179,19 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
             a = a.substr(0, eq);
             hasInline = true;
         }
-        auto value = [&](const char* flag) -> const char* {
-            if (hasInline) {
-                hasInline = false;
-                return inlineValue.c_str();
-            }
-            if (i + 1 >= argc) {
-                error = std::string(flag) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--data-dir") {
-            const char* v = value("--data-dir");
-            if (!v) return MakeError(error);
-            if (!*v) {
-                error = "--data-dir needs a folder name (it is empty)";
-                return MakeError(error);
-            }
-            o.dataDir = v;
-        } else if (a == "--assets") {
-            const char* v = value("--assets");
-            if (!v) return MakeError(error);
-            o.assetsDir = v;
-        } else if (a == "--usage-server") {
-            const char* v = value("--usage-server");
-            if (!v) return MakeError(error);
-            o.usageServer = v;
-        } else if (a == "--no-usage-reports") {
-            o.noUsageReports = true;
-        } else if (a == "--ads") {
-            const char* v = value("--ads");
-            if (!v) return MakeError(error);
-            std::string m = v;
-            if (m != "normal" && m != "fail" && m != "none") {
-                error = "--ads takes normal, fail or none";
-                return MakeError(error);
-            }
-            o.adsMode = m == "normal" ? "" : m;
-        } else if (a == "--ad-seconds") {
-            const char* v = value("--ad-seconds");
-            if (!v || !ParseFloat(v, o.adSeconds) || o.adSeconds < 0) {
-                error = "--ad-seconds takes a number of seconds (0 or more)";
-                return MakeError(error);
-            }
-        } else if (a == "--seed") {
-            const char* v = value("--seed");
-            long long n;
-            if (!v || !ParseInt(v, n)) {
-                error = "--seed takes a whole number";
-                return MakeError(error);
-            }
-            o.seed = uint64_t(n);
-        } else if (a == "--dt") {
-            const char* v = value("--dt");
-            if (!v || !ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1) {
-                error = "--dt takes a frame time in seconds (0 < dt <= 1)";
-                return MakeError(error);
-            }
-            o.dtGiven = true;
-        } else if (a == "--frames") {
-            const char* v = value("--frames");
-            long long n;
-            if (!v || !ParseInt(v, n) || n < 0 || n > 100000000) {
-                error = "--frames takes a whole number of frames";
-                return MakeError(error);
-            }
-            o.frames = int(n);
-        } else if (a == "--script") {
-            const char* v = value("--script");
-            if (!v) return MakeError(error);
-            if (!*v) {
-                error = "--script needs a file name or - (it is empty)";
-                return MakeError(error);
-            }
-            o.script = v;
-        } else if (a == "--size") {
-            const char* v = value("--size");
-            long long wide = 0, high = 0;
-            const char* x = v ? std::strchr(v, 'x') : nullptr;
-            if (!x || !ParseInt(std::string(v, x).c_str(), wide) || !ParseInt(x + 1, high) || wide < 90 || high < 160 ||
-                wide > 16384 || high > 16384) {
-                error = "--size takes WIDTHxHEIGHT (90x160 to 16384x16384)";
-                return MakeError(error);
-            }
-            o.width = int(wide);
-            o.height = int(high);
-            o.sizeGiven = true;
-        } else {
-            error = "unknown option " + std::string(a);
-            return MakeError(error);
+        const OptionSpec* spec = FindOption(a);
+        if (!spec) return MakeError("unknown option " + std::string(a));
+        const char* v = nullptr;
+        if (spec->takesValue && hasInline) {
+            v = inlineValue.c_str();
+            hasInline = false;
+        } else if (spec->takesValue && i + 1 < argc) {
+            v = argv[++i];
+        } else if (spec->takesValue && !spec->ownMissingMessage) {
+            return MakeError(std::string(spec->name) + " needs a value");
         }
-        if (hasInline) {
-            error = std::string(a) + " takes no value";
-            return MakeError(error);
-        }
+        if (Status applied = spec->apply(o, v); !applied) return applied.error();
+        if (hasInline) return MakeError(std::string(a) + " takes no value");
     }
     return o;
 }

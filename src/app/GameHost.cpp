@@ -134,6 +134,16 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
 
+    WatchSaving();
+    if (restored && os_) os_->ShowToast(*restored);
+    if (SaveCommit* saves = world_->platform().saves) {
+        snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
+        saves->SetCommittedListener([this] { snapshots_->Committed(); });
+    }
+    return {};
+}
+
+void GameHost::WatchSaving() {
     // A store that cannot be written, or saves that start to fail during play (a disk
     // that fills up), do not stop play, but the player is told that progress is not kept
     // until it can be saved again, and told again when it is. Both say it once.
@@ -148,12 +158,6 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     settings_->SetSavingListener([tell](bool) { tell(); });
     if (saves) saves->SetFailureListener([tell](bool) { tell(); });
     if (!savingShown_ && os_) os_->ShowToast(kCannotSaveToast);
-    if (restored && os_) os_->ShowToast(*restored);
-    if (saves) {
-        snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
-        saves->SetCommittedListener([this] { snapshots_->Committed(); });
-    }
-    return {};
 }
 
 SettingsStore& GameHost::OpenDevice(const std::string& dataDir) {

@@ -68,6 +68,8 @@ public:
     static std::string MissingAssetsMessage(const std::string& flag);
 
 private:
+    /// The player is told when progress stops being saved and when it is saved again.
+    void WatchSaving();
     std::string dataDir_, assetsDir_;
     FolderLock lock_;  // released last: after the final save
     std::unique_ptr<SettingsStore> settings_;

@@ -42,7 +42,29 @@ protected:
     float dt_;
 
 private:
+    /// One script line split into its command and up to three arguments.
+    struct Args {
+        std::string cmd, a, b, extra;
+        const std::string& line;
+        std::ostream& out;
+    };
     Status Command(const std::string& line, std::ostream& out);
+    static Status NoArgs(const Args& a);
+    Status CmdFrames(const Args& a);
+    Status CmdWait(const Args& a);
+    Status CmdPressRelease(const Args& a);
+    Status CmdHold(const Args& a);
+    Status CmdTap(const Args& a);
+    Status CmdTapWing(const Args& a);
+    Status CmdKey(const Args& a);
+    Status CmdAway(const Args& a);
+    Status CmdClock(const Args& a);
+    Status CmdClipboard(const Args& a);
+    Status CmdDrop(const Args& a);
+    Status CmdCrash(const Args& a);
+    Status CmdDump(const Args& a);
+    Status CmdScreenshot(const Args& a);
+    Status CmdAd(const Args& a);
     Result<GameObject*> Named(const std::string& name);
     Screenshot shot_;
 };

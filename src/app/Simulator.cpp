@@ -427,11 +427,11 @@ private:
             Step();
             return;
         }
-        std::weak_ptr<GameObject> held = button->weak_from_this();
+        const Ref<GameObject> held = button;  // a hold may change the scene
         driver_.Press(button);
         const int level = PrestigeManager::CurrentLevel;
         for (double s = 0; s < 2.2 && PrestigeManager::CurrentLevel == level; s += o_.dt) Step();
-        if (auto still = held.lock(); still && !still->Destroyed()) driver_.Release(still.get());
+        if (GameObject* still = held.get()) driver_.Release(still);
         Step();
         if (PrestigeManager::CurrentLevel != level) {
             m_.prestiges.push_back(t_);

@@ -5,6 +5,8 @@
 // frame, Update every frame with the frame time, OnDestroy when it is removed (also when
 // its scene is unloaded), OnApplicationPause on going to the background (true) and
 // coming back (false), and the pointer hooks for presses on its object.
+#include <cstdint>
+
 #include "engine/Routine.h"
 
 class GameObject;
@@ -18,7 +20,9 @@ public:
 
     virtual void Awake() {}
     virtual void Start() {}
-    virtual void Update(float /*dt*/) {}
+    /// Every frame. The world stops calling a component whose class keeps this default, so
+    /// an override must not call Component::Update.
+    virtual void Update(float /*dt*/) { keepsDefaultUpdate_ = true; }
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnPointerDown() {}
@@ -34,6 +38,8 @@ public:
     virtual bool RunsWhileSuspended() const { return false; }
     /// Renderers add their drawing here. Must not change state.
     virtual void Draw(DrawContext& /*ctx*/) const {}
+    /// A press on its rectangle stops here instead of reaching what lies behind (UI).
+    virtual bool BlocksPointer() const { return HandlesPointer(); }
 
     GameObject* gameObject() const { return object_; }
     World& world() const;
@@ -46,18 +52,31 @@ public:
     void StartCoroutine(Routine r);
     void StopAllCoroutines();
 
+    bool Awoken() const { return awoken_; }
     bool Started() const { return started_; }
     bool Removed() const { return removed_; }
+    /// Takes pointer hooks and app-state hooks now.
+    bool Live() const { return awoken_ && enabled && !removed_; }
 
 private:
     friend class GameObject;
     friend class World;
+    friend class ComponentLists;
     template <class T>
     friend class Ref;
     GameObject* object_ = nullptr;
     bool awoken_ = false;
     bool started_ = false;
     bool removed_ = false;
+    bool keepsDefaultUpdate_ = false;
+    // The world's bookkeeping: attach order, and where the component sits in the lists
+    // of its kind (see ComponentLists).
+    uint64_t attachOrder_ = 0;
+    uint32_t kindSlot_ = UINT32_MAX;
+    uint32_t updateSlot_ = UINT32_MAX;
+    uint8_t listKind_ = 0;
+    bool startQueued_ = false;
+    bool ownsRoutines_ = false;
 };
 
 #include "engine/GameObject.h"

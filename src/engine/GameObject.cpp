@@ -17,7 +17,7 @@ Vec3 RotateZ(Vec3 v, float deg) {
 GameObject::GameObject(World& world, std::string n, uint64_t serial)
     : name(std::move(n)), world_(&world), serial_(serial) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { lifeline_->gone = true; }
 
 Vec3 GameObject::Position() const {
     if (!parent_) return localPosition;
@@ -95,6 +95,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    world_->NoteAttached(raw);
     if (world_->InBatch())
         world_->NoteDeferredAwake(this);
     else if (ActiveInHierarchy())

@@ -1,7 +1,9 @@
 #pragma once
 // A scene object: name, tag, shown-or-hidden flag, transform (position, rotation about
 // the axis into the screen, scale, parent and children), an optional UI rectangle, and
-// its components. Objects are owned by the world; hold them across frames through Ref.
+// its components. Objects are owned by the world. A pointer the world hands out is good
+// until the end of the frame (removals happen there); hold an object or a component across
+// frames through Ref, which turns null once it is gone.
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -22,7 +24,13 @@ struct UIRect {
     bool stretch = false;  // fill the parent (size is then a margin added to it)
 };
 
-class GameObject : public std::enable_shared_from_this<GameObject> {
+/// Shared by an object and every Ref to it or to its components: the object marks it when
+/// it is removed, so a Ref learns that without touching the freed object.
+struct Lifeline {
+    bool gone = false;
+};
+
+class GameObject {
 public:
     GameObject(World& world, std::string name, uint64_t serial);
     ~GameObject();
@@ -77,8 +85,10 @@ public:
     uint64_t Serial() const { return serial_; }
     /// True once Destroy was called (the object still exists until the frame ends).
     bool DestroyPending() const { return destroyPending_; }
-    /// True once the end of the frame has removed it.
+    /// True while the end of the frame removes it. A removed object is freed: hold a Ref
+    /// to learn afterwards that it is gone.
     bool Destroyed() const { return destroyed_; }
+    const std::shared_ptr<Lifeline>& lifeline() const { return lifeline_; }
     bool SurvivesSceneLoad() const;
 
 private:
@@ -94,9 +104,11 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
 };
 
-/// A reference to an object or a component that turns null once it is gone.
+/// A reference to an object or a component that turns null once it is gone (its object
+/// removed, or the component removed on its own). Reading it costs two loads, no lock.
 template <class T>
 class Ref {
 public:
@@ -109,7 +121,7 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
 
 private:
-    std::weak_ptr<GameObject> owner_;
+    std::shared_ptr<const Lifeline> life_;
     T* ptr_ = nullptr;
 };
 
@@ -150,15 +162,14 @@ template <class T>
 Ref<T>::Ref(T* p) : ptr_(p) {
     if (!p) return;
     if constexpr (std::is_base_of_v<GameObject, T>)
-        owner_ = p->weak_from_this();
+        life_ = p->lifeline();
     else
-        owner_ = p->gameObject()->weak_from_this();
+        life_ = p->gameObject()->lifeline();
 }
 
 template <class T>
 T* Ref<T>::get() const {
-    auto o = owner_.lock();
-    if (!o || o->Destroyed()) return nullptr;
+    if (!life_ || life_->gone) return nullptr;
     if constexpr (!std::is_base_of_v<GameObject, T>) {
         if (ptr_->removed_) return nullptr;
     }

@@ -3,6 +3,9 @@
 // (1080 x 1920 reference canvas, origin top-left, y down). The world builds the list;
 // a backend (SDL2) scales it to the window, letterboxed, and draws it. Building the
 // list never changes game state.
+//
+// A command's picture path and text are not copied: they point at the strings of the
+// components that drew them, so a list is good until the world next steps.
 #include <string>
 #include <vector>
 
@@ -15,6 +18,24 @@ struct ClipRect {
 
 enum class TextAlign { Left, Center, Right };
 
+/// A string owned by someone else (a component of the world), read in place.
+class StringRef {
+public:
+    StringRef() = default;
+    explicit StringRef(const std::string& s) : s_(&s) {}
+    const std::string& str() const { return s_ ? *s_ : Empty(); }
+    operator const std::string&() const { return str(); }  // NOLINT: reads as the string
+    bool empty() const { return str().empty(); }
+    bool operator==(const std::string& o) const { return str() == o; }
+
+private:
+    static const std::string& Empty() {
+        static const std::string none;
+        return none;
+    }
+    const std::string* s_ = nullptr;
+};
+
 struct DrawCommand {
     enum class Kind { Sprite, Panel, Text };
     Kind kind = Kind::Sprite;
@@ -22,7 +43,7 @@ struct DrawCommand {
     // (degrees, counter-clockwise on screen).
     float cx = 0, cy = 0, w = 0, h = 0, rotation = 0;
     Color color;           // tint (sprites, text) or fill (panels); alpha included
-    std::string sprite;    // asset path under assets/art, e.g. "coins/gold.svg"
+    StringRef sprite;      // asset path under assets/art, e.g. "coins/gold.svg"
     float fillAmount = 1;  // sprites: draw only the left part (0..1) of the picture
     bool flipX = false;
     // Panels: rounded rectangle with an outline.
@@ -30,7 +51,7 @@ struct DrawCommand {
     Color outline{0, 0, 0, 0};
     float outlineWidth = 0;
     // Text: drawn inside the rectangle, vertically centred.
-    std::string text;
+    StringRef text;
     float fontSize = 48;  // canvas units
     TextAlign align = TextAlign::Center;
     bool bold = false;

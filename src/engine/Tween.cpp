@@ -21,7 +21,7 @@ TweenHandle Tweens::Float(GameObject* target, std::function<float()> from, std::
     auto t = std::make_shared<Tween>();
     t->duration = duration;
     if (target) {
-        t->target_ = target->weak_from_this();
+        t->target_ = target;
         t->hasTarget_ = true;
     }
     auto start = std::make_shared<float>(0.0f);
@@ -76,8 +76,8 @@ void Tweens::Step(float dt) {
         TweenHandle t = live_[i];
         if (t->done_) continue;
         if (t->hasTarget_) {
-            auto o = t->target_.lock();
-            if (!o || o->Destroyed() || o->DestroyPending()) {
+            const GameObject* o = t->target_.get();
+            if (!o || o->DestroyPending()) {
                 t->done_ = true;
                 continue;
             }

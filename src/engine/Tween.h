@@ -27,7 +27,7 @@ private:
     friend class Tweens;
     std::function<void()> onStart_;
     std::function<void(float)> apply_;
-    std::weak_ptr<GameObject> target_;
+    Ref<GameObject> target_;
     bool hasTarget_ = false;
     bool started_ = false;
     bool done_ = false;

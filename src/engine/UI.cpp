@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/UILayout.h"
 #include "engine/World.h"
 
 void Image::Draw(DrawContext& ctx) const {
@@ -21,7 +22,7 @@ void Image::Draw(DrawContext& ctx) const {
         c.outlineWidth = outlineWidth;
     } else {
         c.kind = DrawCommand::Kind::Sprite;
-        c.sprite = sprite;
+        c.sprite = StringRef(sprite);
         c.fillAmount = std::clamp(fillAmount, 0.0f, 1.0f);
         if (preserveAspect && aspect > 0) {
             float boxAspect = c.w / std::max(1e-3f, c.h);
@@ -32,7 +33,7 @@ void Image::Draw(DrawContext& ctx) const {
         }
     }
     if (c.color.a <= 0.001f) return;
-    ctx.list.commands.push_back(std::move(c));
+    ctx.list.commands.push_back(c);
 }
 
 void Label::Draw(DrawContext& ctx) const {
@@ -45,7 +46,7 @@ void Label::Draw(DrawContext& ctx) const {
     c.h = ctx.h;
     c.color = color;
     c.color.a *= ctx.alpha;
-    c.text = text;
+    c.text = StringRef(text);
     c.fontSize = fontSize;
     c.align = align;
     c.bold = bold;
@@ -53,7 +54,7 @@ void Label::Draw(DrawContext& ctx) const {
     // A dark outline only helps light text; around dark text it smears the letters.
     if (0.299f * color.r + 0.587f * color.g + 0.114f * color.b < 0.45f) c.textOutline.a = 0;
     c.clip = ctx.clip;
-    ctx.list.commands.push_back(std::move(c));
+    ctx.list.commands.push_back(c);
 }
 
 void Button::OnPointerClick() {
@@ -80,8 +81,7 @@ void Slider::Update(float) {
 }
 
 void Slider::FollowPointer() {
-    float cx, cy, w, h;
-    world().UIRectOf(gameObject(), cx, cy, w, h);
+    const auto [cx, cy, w, h] = UIRectOf(gameObject());
     const Vec2 p = world().PointerPosition();
     // A press delivered without a pointer over the slider (a script's click) moves nothing.
     if (w <= 0 || p.y < cy - h / 2 || p.y > cy + h / 2 || p.x < cx - w / 2 - h || p.x > cx + w / 2 + h) return;
@@ -141,8 +141,8 @@ void SpriteRenderer::Draw(DrawContext& ctx) const {
     d.h = size.y * std::abs(s.y) * kCanvasUnitsPerWorldUnit;
     d.rotation = o->Rotation();
     d.color = color;
-    d.sprite = sprite;
+    d.sprite = StringRef(sprite);
     d.flipX = flipX;
     if (d.w <= 0 || d.h <= 0) return;
-    ctx.list.commands.push_back(std::move(d));
+    ctx.list.commands.push_back(d);
 }

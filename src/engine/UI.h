@@ -31,6 +31,7 @@ public:
     Color outline{0, 0, 0, 0};
     float outlineWidth = 0;
     void Draw(DrawContext& ctx) const override;
+    bool BlocksPointer() const override { return raycastTarget; }
 };
 
 /// A text label.

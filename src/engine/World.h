@@ -1,6 +1,9 @@
 #pragma once
-// The world: owns every live object, the scene table, the frame loop, routines,
-// tweens, bodies and input. One world per process in the game, one per test.
+// The world: one per process in the game, one per test. It ties its parts together:
+// the object store (ObjectStore), the scene table (SceneTable), the frame loop (Step, in
+// FrameLoop.cpp), the routine scheduler (RoutineScheduler), pointer input and hit-testing
+// (PointerInput, HitTesting), UI layout (UILayout) and the draw list (DrawListBuilder),
+// with the components sorted by kind (ComponentLists), tweens and bodies.
 //
 // Frame order (Step): Start of new components; queued input and app-state events;
 // Update of every live component in creation order; routines; tweens; bodies; deferred
@@ -14,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/ComponentLists.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/ObjectStore.h"
 #include "engine/Platform.h"
+#include "engine/PointerInput.h"
 #include "engine/Render.h"
 #include "engine/Routine.h"
+#include "engine/RoutineScheduler.h"
+#include "engine/SceneTable.h"
 
 class Tweens;
 class Body;
@@ -26,19 +34,6 @@ class Body;
 /// Builds an object (with children and components) without running creation hooks;
 /// Instantiate runs them once the whole copy is built.
 using Template = std::function<GameObject*(World&)>;
-
-struct SceneDef {
-    int buildIndex;
-    std::string name;
-    std::function<void(World&)> build;
-};
-
-struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, BackDown, BackUp, Pause, Resume };
-    Kind kind;
-    Vec2 pos;  // canvas units
-    float wheel = 0;
-};
 
 struct DrawContext {
     DrawList& list;
@@ -79,42 +74,46 @@ public:
     void DontDestroyOnLoad(GameObject* obj);
 
     /// Active objects with the tag, oldest first.
-    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
-    GameObject* FindWithTag(const std::string& tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const { return objects_.WithTag(tag); }
+    GameObject* FindWithTag(const std::string& tag) const { return objects_.FirstWithTag(tag); }
     /// The oldest active object of that name.
-    GameObject* Find(const std::string& name) const;
+    GameObject* Find(const std::string& name) const { return objects_.Named(name); }
     /// Any object (also hidden ones) of that name; the headless driver uses it.
-    GameObject* FindIncludingInactive(const std::string& name) const;
-    const std::vector<std::shared_ptr<GameObject>>& Objects() const { return objects_; }
-    size_t ObjectCount() const { return objects_.size(); }
+    GameObject* FindIncludingInactive(const std::string& name) const { return objects_.NamedIncludingInactive(name); }
+    const std::vector<std::unique_ptr<GameObject>>& Objects() const { return objects_.All(); }
+    size_t ObjectCount() const { return objects_.Count(); }
 
     // --- scenes ---
-    void RegisterScene(SceneDef def);
+    void RegisterScene(SceneDef def) { scenes_.Register(std::move(def)); }
     /// Requests a scene load; it takes effect at the end of the current frame.
-    void LoadScene(int buildIndex);
+    void LoadScene(int buildIndex) { scenes_.Request(buildIndex); }
     /// Loads at once (start-up and tests).
     void LoadSceneNow(int buildIndex);
-    const std::string& ActiveSceneName() const { return activeSceneName_; }
-    int ActiveSceneIndex() const { return activeSceneIndex_; }
-    bool SceneLoadPending() const { return pendingScene_ >= 0; }
+    const std::string& ActiveSceneName() const { return scenes_.ActiveName(); }
+    int ActiveSceneIndex() const { return scenes_.ActiveIndex(); }
+    bool SceneLoadPending() const { return scenes_.Pending(); }
     /// Handlers called after every completed scene load, with the scene's name.
     /// They are dropped when their owner component is removed.
-    void OnSceneLoaded(Component* owner, std::function<void(const std::string&)> handler);
+    void OnSceneLoaded(Component* owner, std::function<void(const std::string&)> handler) {
+        scenes_.OnLoaded(owner, std::move(handler));
+    }
     /// Handlers called during a scene load: with `unloaded` false just before the old
     /// scene's objects are removed, with true right after (their removal hooks have run),
     /// before the new scene is built.
-    void OnSceneUnload(Component* owner, std::function<void(bool unloaded)> handler);
+    void OnSceneUnload(Component* owner, std::function<void(bool unloaded)> handler) {
+        scenes_.OnUnload(owner, std::move(handler));
+    }
 
     // --- frame ---
     void Step(float dt);
     float DeltaTime() const { return dt_; }
     double Time() const { return time_; }
     uint64_t FrameCount() const { return frame_; }
-    void QueueInput(const InputEvent& e) { input_.push_back(e); }
+    void QueueInput(const InputEvent& e) { input_.Queue(e); }
     /// Back key held down during this frame.
-    bool BackKeyHeld() const;
+    bool BackKeyHeld() const { return input_.BackKeyHeld(); }
     /// Holds the back key down for exactly the next frame.
-    void PressBackForOneFrame() { backOneFrame_ = true; }
+    void PressBackForOneFrame() { input_.PressBackForOneFrame(); }
     /// App background / foreground now (calls every component's OnApplicationPause).
     void SendApplicationPause(bool paused);
     bool Paused() const { return paused_; }
@@ -126,10 +125,10 @@ public:
     bool Suspended() const { return suspended_; }
 
     // Direct pointer delivery to one object (the headless driver's press/release/click).
-    void PressObject(GameObject* obj);
-    void ReleaseObject(GameObject* obj, bool click);
+    void PressObject(GameObject* obj) { input_.Press(obj); }
+    void ReleaseObject(GameObject* obj, bool click) { input_.Release(obj, click); }
     /// Where the pointer was last seen (canvas units).
-    Vec2 PointerPosition() const { return lastPos_; }
+    Vec2 PointerPosition() const { return input_.Position(); }
 
     // --- drawing ---
     void BuildDrawList(DrawList& out);
@@ -138,71 +137,49 @@ public:
 
     Tweens& tweens() { return *tweens_; }
 
-    // Internal hooks for components and bodies.
-    void RegisterBody(Body* b);
-    void UnregisterBody(Body* b);
+    // Internal hooks for components, bodies and the world's parts.
+    void RegisterBody(Body* b) { lists_.AddBody(b); }
+    void UnregisterBody(Body* b) { lists_.RemoveBody(b); }
     void AddRoutine(Component* owner, Routine::Handle h);
     void RemoveRoutines(Component* owner);
     void RunAwake(Component* c);
+    void NoteAttached(Component* c) { lists_.Attached(c); }
     bool InBatch() const { return batchDepth_ > 0; }
-    void NoteDeferredAwake(GameObject* o) { batchTouched_.push_back(o->weak_from_this()); }
+    void NoteDeferredAwake(GameObject* o) { batchTouched_.emplace_back(o); }
+    const ComponentLists& lists() const { return lists_; }
+    ComponentLists& lists() { return lists_; }
 
 private:
-    struct RoutineEntry {
-        Component* owner;
-        std::weak_ptr<GameObject> ownerObj;
-        Routine::Handle handle;
-        uint64_t suspendedFrame;
-        float left;
-    };
     void BeginBatch();
     void EndBatch();
     void RunPendingAwakes();
     void RunStarts();
+    /// One pass over the start queue; true if any component started.
+    bool StartRound();
     void StepSuspended(float dt);
     void UpdateComponents(float dt, bool suspendedOnly);
-    /// Suspended frames (an ad over the game) take presses for their own controls.
-    void ProcessInput(bool suspendedFrame);
-    void RunRoutines(float dt);
     void StepBodies(float dt);
     void ProcessDestroys();
+    /// Marks the subtrees of objects waiting for removal; the objects to remove, oldest first.
+    std::vector<GameObject*> CollectDoomed() const;
+    void RunComponentRemovals();
     void DoSceneLoad(int index);
     void RemoveObjectNow(GameObject* obj);
-    void DrawUI(GameObject* obj, DrawContext& ctx, float alpha);
-    GameObject* HitTest(Vec2 p) const;
-    GameObject* HitTestUI(GameObject* obj, Vec2 p, const ClipRect& clip) const;
-    void ScrollBy(GameObject* target, float dy);
-    bool PressKeptWhileMoving() const;
+    void RemoveAllAtShutdown();
 
     std::unique_ptr<SaveCommit> ownSaves_;
     void RelayAdsCover();
     IAdsService* relayedAds_ = nullptr;  // the service whose cover reports reach this world
     Platform platform_;
-    std::vector<std::shared_ptr<GameObject>> objects_;
-    uint64_t nextSerial_ = 1;
-    std::vector<SceneDef> scenes_;
-    int pendingScene_ = -1;
-    int activeSceneIndex_ = -1;
-    std::string activeSceneName_;
-    struct SceneHandler {
-        Component* owner;
-        std::function<void(const std::string&)> fn;
-    };
-    std::vector<SceneHandler> sceneHandlers_;
-    struct BuildHandler {
-        Component* owner;
-        std::function<void(bool)> fn;
-    };
-    std::vector<BuildHandler> buildHandlers_;
-    void CallUnloadHandlers(bool unloaded);
-    std::vector<RoutineEntry> routines_;
-    std::vector<Body*> bodies_;
+    ObjectStore objects_;
+    ComponentLists lists_;
+    SceneTable scenes_;
+    RoutineScheduler routines_;
+    PointerInput input_{*this};
     std::unique_ptr<Tweens> tweens_;
     std::vector<Component*> pendingComponentRemovals_;
     int batchDepth_ = 0;
-    std::vector<std::weak_ptr<GameObject>> batchTouched_;
-    std::vector<InputEvent> input_;
-    bool backHeld_ = false, backOneFrame_ = false, backThisFrame_ = false;
+    std::vector<Ref<GameObject>> batchTouched_;
     bool paused_ = false;
     bool suspended_ = false;
     bool shuttingDown_ = false;
@@ -210,9 +187,4 @@ private:
     double time_ = 0;
     uint64_t frame_ = 0;
     bool anyDestroyPending_ = false;
-    // Pointer state
-    std::weak_ptr<GameObject> pressed_;
-    std::weak_ptr<GameObject> dragScroll_;
-    Vec2 pressPos_, lastPos_;
-    bool dragging_ = false;
 };

@@ -70,37 +70,40 @@ void SilentAudioDevice::Stop(int c) {
 
 bool SilentAudioDevice::IsPlaying(int c) { return c >= 0 && size_t(c) < chans_.size() && chans_[c].playing; }
 
+namespace {
+/// Seconds of sound in a PCM WAV file, read from its header (data bytes / (rate * block
+/// align)); 0 when the file is missing or not such a file.
+double WavLength(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    char hdr[12];
+    if (!f || !f.read(hdr, 12) || std::memcmp(hdr, "RIFF", 4) != 0 || std::memcmp(hdr + 8, "WAVE", 4) != 0) return 0;
+    uint32_t rate = 0;
+    uint16_t align = 0;
+    char id[4];
+    uint32_t size;
+    while (f.read(id, 4) && f.read(reinterpret_cast<char*>(&size), 4)) {
+        if (std::memcmp(id, "data", 4) == 0) return rate && align ? double(size) / (double(rate) * align) : 0;
+        if (std::memcmp(id, "fmt ", 4) != 0) {
+            f.seekg(size + (size & 1), std::ios::cur);
+            continue;
+        }
+        char fmt[16];
+        if (size < 16 || !f.read(fmt, 16)) return 0;
+        std::memcpy(&rate, fmt + 4, 4);
+        std::memcpy(&align, fmt + 12, 2);
+        f.seekg(size - 16, std::ios::cur);
+    }
+    return 0;
+}
+}  // namespace
+
 double SilentAudioDevice::ClipLength(const std::string& clip) {
     static std::map<std::string, double> cache;
-    auto it = cache.find(dir_ + "/" + clip);
+    const std::string path = dir_ + "/" + clip;
+    auto it = cache.find(path);
     if (it != cache.end()) return it->second;
-    double len = 0;
-    // Reads the length from a PCM WAV header: data bytes / (rate * block align).
-    std::ifstream f(dir_ + "/" + clip, std::ios::binary);
-    if (f) {
-        char hdr[12];
-        if (f.read(hdr, 12) && std::memcmp(hdr, "RIFF", 4) == 0 && std::memcmp(hdr + 8, "WAVE", 4) == 0) {
-            uint32_t rate = 0;
-            uint16_t align = 0;
-            char id[4];
-            uint32_t size;
-            while (f.read(id, 4) && f.read(reinterpret_cast<char*>(&size), 4)) {
-                if (std::memcmp(id, "fmt ", 4) == 0) {
-                    char fmt[16];
-                    if (size < 16 || !f.read(fmt, 16)) break;
-                    std::memcpy(&rate, fmt + 4, 4);
-                    std::memcpy(&align, fmt + 12, 2);
-                    f.seekg(size - 16, std::ios::cur);
-                } else if (std::memcmp(id, "data", 4) == 0) {
-                    if (rate && align) len = double(size) / (double(rate) * align);
-                    break;
-                } else {
-                    f.seekg(size + (size & 1), std::ios::cur);
-                }
-            }
-        }
-    }
-    cache[dir_ + "/" + clip] = len;
+    const double len = WavLength(path);
+    cache[path] = len;
     return len;
 }
 

@@ -132,59 +132,80 @@ int Meridiem(const std::string& run) {
     return 0;
 }
 
-// Any other numeric form: day, month and year in some order, then hours, minutes and
-// seconds, with separators of the writer's locale ("24.12.2026 05:13:30", "12/24/26
-// 05:13:30 AM", "2026年12月24日 05時13分30秒").
-std::optional<DateTime> ParseNumericForm(const std::string& text) {
+struct NumericFields {
     std::vector<int> value;
     std::vector<size_t> digits;
-    std::vector<std::string> gaps(1);  // gaps[i] stands before number i; the last one after all
+    std::vector<std::string> gaps = std::vector<std::string>(1);  // gaps[i] stands before number i; the last after all
+};
+
+/// The numbers of the text (at most four digits each) and the text between them.
+std::optional<NumericFields> SplitNumbers(const std::string& text) {
+    NumericFields f;
     for (size_t i = 0; i < text.size();) {
-        if (text[i] >= '0' && text[i] <= '9') {
-            size_t j = i;
-            int v = 0;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
-                if (j - i >= 4) return std::nullopt;
-                v = v * 10 + (text[j] - '0');
-                ++j;
-            }
-            value.push_back(v);
-            digits.push_back(j - i);
-            gaps.emplace_back();
-            i = j;
-        } else {
-            gaps.back().push_back(text[i++]);
-            if (gaps.back().size() > 8) return std::nullopt;
+        if (text[i] < '0' || text[i] > '9') {
+            f.gaps.back().push_back(text[i++]);
+            if (f.gaps.back().size() > 8) return std::nullopt;
+            continue;
         }
+        size_t j = i;
+        int v = 0;
+        for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) {
+            if (j - i >= 4) return std::nullopt;
+            v = v * 10 + (text[j] - '0');
+        }
+        f.value.push_back(v);
+        f.digits.push_back(j - i);
+        f.gaps.emplace_back();
+        i = j;
     }
-    if (value.size() != 6) return std::nullopt;
-    // Between the fields: a separator of its own, never nothing and never blanks alone
-    // inside the date or the time; the date and the time are apart.
-    for (size_t i = 1; i < 6; ++i) {
-        const std::string& g = gaps[i];
-        const bool blank = g.find_first_not_of(" \t") == std::string::npos;
-        if (g.empty() || (blank && i != 3)) return std::nullopt;
-    }
+    return f;
+}
+
+bool Blank(const std::string& g) { return g.find_first_not_of(" \t") == std::string::npos; }
+
+/// Between the fields: a separator of its own, never nothing and never blanks alone
+/// inside the date or the time; the date and the time are apart.
+bool SeparatorsFit(const NumericFields& f) {
+    for (size_t i = 1; i < 6; ++i)
+        if (f.gaps[i].empty() || (Blank(f.gaps[i]) && i != 3)) return false;
+    return true;
+}
+
+/// 0 for none, 1 am, 2 pm; nullopt when the text around the fields is something else.
+std::optional<int> MeridiemAround(const NumericFields& f) {
     int meridiem = 0;
     for (size_t i : {size_t(0), size_t(6)}) {
-        const std::string& g = gaps[i];
-        if (g.find_first_not_of(" \t") == std::string::npos) continue;
+        const std::string& g = f.gaps[i];
+        if (Blank(g)) continue;
         meridiem = Meridiem(g);
         // Text after the seconds may also be a unit mark ("秒"); before the date only blanks.
         if (!meridiem && (i == 0 || g.size() > 3 || static_cast<unsigned char>(g[0]) < 0x80)) return std::nullopt;
     }
-    int hour = value[3];
-    if (meridiem) {
+    return meridiem;
+}
+
+// Any other numeric form: day, month and year in some order, then hours, minutes and
+// seconds, with separators of the writer's locale ("24.12.2026 05:13:30", "12/24/26
+// 05:13:30 AM", "2026年12月24日 05時13分30秒").
+std::optional<DateTime> ParseNumericForm(const std::string& text) {
+    const std::optional<NumericFields> split = SplitNumbers(text);
+    if (!split || split->value.size() != 6 || !SeparatorsFit(*split)) return std::nullopt;
+    const NumericFields& f = *split;
+    const std::optional<int> meridiem = MeridiemAround(f);
+    if (!meridiem) return std::nullopt;
+    int hour = f.value[3];
+    if (*meridiem) {
         if (hour < 1 || hour > 12) return std::nullopt;
-        hour = hour % 12 + (meridiem == 2 ? 12 : 0);
+        hour = hour % 12 + (*meridiem == 2 ? 12 : 0);
     }
-    auto year = [](int v, size_t n) { return n == 4 ? v : (v < 69 ? 2000 + v : 1900 + v); };
+    const auto& value = f.value;
+    const auto& digits = f.digits;
     if (digits[0] == 4) {
         if (digits[1] > 2 || digits[2] > 2) return std::nullopt;
         return DateTime::FromFields(value[0], value[1], value[2], hour, value[4], value[5]);
     }
     if (digits[0] > 2 || digits[1] > 2 || (digits[2] != 2 && digits[2] != 4)) return std::nullopt;
-    const int y = year(value[2], digits[2]);
+    const int y = digits[2] == 4 ? value[2] : (value[2] < 69 ? 2000 + value[2] : 1900 + value[2]);
     auto dayFirst = DateTime::FromFields(y, value[1], value[0], hour, value[4], value[5]);
     auto monthFirst = DateTime::FromFields(y, value[0], value[1], hour, value[4], value[5]);
     if (dayFirst && monthFirst)

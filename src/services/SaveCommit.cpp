@@ -178,54 +178,14 @@ void SaveCommit::Finish(int64_t number, const Staged& files, std::vector<std::st
         if (Status synced = SyncDirectory(dir_); !synced) problems.push_back(synced.error().message);
 }
 
-void SaveCommit::Recover() {
-    if (dir_.empty()) return;
-    if (int n = RemoveStaleTemporaryFiles(dir_); n > 0)
-        Log::Info("Removed " + std::to_string(n) + " temporary file(s) that interrupted saves left in " + dir_);
-    std::optional<SettingsStore::Generation> recorded;
-    std::string keep;  // suffix of staged versions that must stay (an unfinished generation)
-    if (settings_) {
-        auto read = settings_->RecordedGeneration();
-        if (!read) {
-            // Without the record nothing can say which staged versions count: keep them all.
-            Log::Error("Cannot tell whether the last save was finished (" + read.error().message +
-                       "); staged save files are left as they are");
-            return;
-        }
-        recorded = std::move(*read);
-    }
-    if (recorded) {
-        nextNumber_ = recorded->number + 1;
-        Staged files;
-        bool finishedSomething = false;
-        for (const auto& f : recorded->files) {
-            if (!PlainName(f.name)) {
-                Log::Error("The save record names \"" + f.name + "\", which is not a file of the data folder; ignored");
-                continue;
-            }
-            const std::string staged = GenerationPath(PathOf(f.name), recorded->number);
-            struct stat info {};
-            if (f.removed) {
-                files.emplace(f.name, std::nullopt);
-            } else if (::lstat(staged.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-                files.emplace(f.name, Bytes{});
-                finishedSomething = true;
-            }
-        }
-        std::vector<std::string> problems;
-        Finish(recorded->number, files, problems);
-        for (const std::string& p : problems) Log::Error("Finishing the last save: " + p);
-        if (finishedSomething && problems.empty())
-            Log::Info("Finished the save that the last run was stopped in (generation " +
-                      std::to_string(recorded->number) + ")");
-        if (problems.empty() && settings_) settings_->GenerationFinished();
-        if (!problems.empty()) keep = ".gen-" + std::to_string(recorded->number);
-    }
-    // Every other staged version belongs to a save that never committed.
+namespace {
+/// Removes staged versions of saves that never committed, except those ending in `keep`
+/// (an unfinished generation). Returns how many went.
+int DiscardStagedExcept(const std::string& dir, const std::string& keep) {
     static const std::regex generation(R"(.+\.gen-[0-9]+)");
     int discarded = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!std::regex_match(name, generation)) continue;
         if (!keep.empty() && name.size() > keep.size() &&
@@ -235,7 +195,56 @@ void SaveCommit::Recover() {
         if (it->symlink_status(typeEc).type() == std::filesystem::file_type::directory) continue;
         if (::unlink(it->path().c_str()) == 0) ++discarded;
     }
-    if (discarded > 0)
+    return discarded;
+}
+}  // namespace
+
+std::string SaveCommit::FinishRecorded(const SettingsStore::Generation& recorded) {
+    nextNumber_ = recorded.number + 1;
+    Staged files;
+    bool finishedSomething = false;
+    for (const auto& f : recorded.files) {
+        if (!PlainName(f.name)) {
+            Log::Error("The save record names \"" + f.name + "\", which is not a file of the data folder; ignored");
+            continue;
+        }
+        const std::string staged = GenerationPath(PathOf(f.name), recorded.number);
+        struct stat info {};
+        if (f.removed) {
+            files.emplace(f.name, std::nullopt);
+        } else if (::lstat(staged.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            files.emplace(f.name, Bytes{});
+            finishedSomething = true;
+        }
+    }
+    std::vector<std::string> problems;
+    Finish(recorded.number, files, problems);
+    for (const std::string& p : problems) Log::Error("Finishing the last save: " + p);
+    if (!problems.empty()) return ".gen-" + std::to_string(recorded.number);
+    if (finishedSomething)
+        Log::Info("Finished the save that the last run was stopped in (generation " + std::to_string(recorded.number) +
+                  ")");
+    if (settings_) settings_->GenerationFinished();
+    return {};
+}
+
+void SaveCommit::Recover() {
+    if (dir_.empty()) return;
+    if (int n = RemoveStaleTemporaryFiles(dir_); n > 0)
+        Log::Info("Removed " + std::to_string(n) + " temporary file(s) that interrupted saves left in " + dir_);
+    std::string keep;  // suffix of staged versions that must stay (an unfinished generation)
+    if (settings_) {
+        auto read = settings_->RecordedGeneration();
+        if (!read) {
+            // Without the record nothing can say which staged versions count: keep them all.
+            Log::Error("Cannot tell whether the last save was finished (" + read.error().message +
+                       "); staged save files are left as they are");
+            return;
+        }
+        if (*read) keep = FinishRecorded(**read);
+    }
+    // Every other staged version belongs to a save that never committed.
+    if (int discarded = DiscardStagedExcept(dir_, keep); discarded > 0)
         Log::Info("Discarded " + std::to_string(discarded) +
                   " staged save file(s) of a save that was stopped before it counted");
 }

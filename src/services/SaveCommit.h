@@ -26,8 +26,8 @@
 
 #include "services/FailureNotice.h"
 #include "services/Result.h"
+#include "services/SettingsStore.h"
 
-class SettingsStore;
 
 class SaveCommit {
 public:
@@ -85,6 +85,9 @@ private:
     Status WriteStagedFiles(int64_t number, std::vector<std::string>& written);
     // `syncNow` false leaves the folder's flush to the next transaction (SyncOwed).
     void Finish(int64_t number, const Staged& files, std::vector<std::string>& problems, bool syncNow = true);
+    /// Finishes the generation the store records; the suffix of its staged files when
+    /// they must stay (it could not be finished), else empty.
+    std::string FinishRecorded(const SettingsStore::Generation& recorded);
     void SyncOwed();
 
     std::string dir_;

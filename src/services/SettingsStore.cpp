@@ -122,6 +122,32 @@ bool SettingsStore::SchemaFits() {
     return prefsFit && replacedFit;
 }
 
+bool SettingsStore::MoveDamagedAside(const std::string& path, const std::string& why) {
+    values_.clear();
+    damaged_.clear();
+    // Kept under a name of its own: two damaged stores in the same second both stay.
+    if (std::optional<std::string> movedTo = MoveAside(path, why)) {
+        const std::string& aside = *movedTo;
+        std::error_code ec;
+        for (const char* ext : {"-wal", "-shm"}) std::filesystem::rename(path + ext, aside + ext, ec);
+        Log::Error("Settings store " + path + " could not be read (" + why + "); moved it aside to " + aside +
+                   " and started a fresh store");
+        return true;
+    }
+    Log::Error("Settings store " + path + " could not be read (" + why +
+               ") nor moved aside; playing from the defaults without saving");
+    SetProblem("the settings file is damaged and cannot be moved aside");
+    return false;
+}
+
+std::pair<std::string, int> SettingsStore::OpenFailure(bool fits) const {
+    if (!fits) return {"the prefs table has other columns", SQLITE_CORRUPT};
+    if (!db_) return {"cannot open", SQLITE_CANTOPEN};
+    const int code = sqlite3_extended_errcode(db_);
+    // "no such column" and the like: a table of the same name from elsewhere.
+    return {sqlite3_errmsg(db_), (code & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : code};
+}
+
 bool SettingsStore::Open(const std::string& path) {
     path_ = path;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -137,30 +163,12 @@ bool SettingsStore::Open(const std::string& path) {
             FlushReplaced();
             return true;
         }
-        std::string why = !fits ? "the prefs table has other columns" : db_ ? sqlite3_errmsg(db_) : "cannot open";
-        int code = !fits ? SQLITE_CORRUPT : db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
-        // "no such column" and the like: a table of the same name from elsewhere.
-        if (fits && db_ && (code & 0xff) == SQLITE_ERROR) code = SQLITE_CORRUPT;
+        const auto [why, code] = OpenFailure(fits);
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
         const bool damaged = (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
         if (attempt == 0 && damaged && std::filesystem::exists(path)) {
-            // Kept under a name of its own: two damaged stores in the same second both stay.
-            if (std::optional<std::string> movedTo = MoveAside(path, why)) {
-                const std::string& aside = *movedTo;
-                std::error_code ec;
-                for (const char* ext : {"-wal", "-shm"}) std::filesystem::rename(path + ext, aside + ext, ec);
-                Log::Error("Settings store " + path + " could not be read (" + why + "); moved it aside to " + aside +
-                           " and started a fresh store");
-                values_.clear();
-                damaged_.clear();
-                continue;
-            }
-            Log::Error("Settings store " + path + " could not be read (" + why +
-                       ") nor moved aside; playing from the defaults without saving");
-            values_.clear();
-            damaged_.clear();
-            SetProblem("the settings file is damaged and cannot be moved aside");
+            if (MoveDamagedAside(path, why)) continue;
             return false;
         }
         if (CannotWrite(code) && existed) return OpenReadOnly(why);
@@ -231,6 +239,44 @@ bool SettingsStore::TryResumeSaving() {
     return false;
 }
 
+void SettingsStore::LoadRow(sqlite3_stmt* st) {
+    const unsigned char* k = sqlite3_column_text(st, 0);
+    const unsigned char* ty = sqlite3_column_text(st, 1);
+    if (!k) {
+        Log::Warning("Settings store: skipped a row without a key");
+        return;
+    }
+    std::string key = reinterpret_cast<const char*>(k);
+    std::string type = ty ? reinterpret_cast<const char*>(ty) : "string";
+    const int stored = sqlite3_column_type(st, 2);
+    auto damaged = [&](const std::string& why) {
+        const unsigned char* t = sqlite3_column_text(st, 2);
+        Damaged d{type, t ? reinterpret_cast<const char*>(t) : "", why,
+                  std::shared_ptr<sqlite3_value>(sqlite3_value_dup(sqlite3_column_value(st, 2)), sqlite3_value_free)};
+        damaged_[key] = std::move(d);
+    };
+    if (type == "int") {
+        const sqlite3_int64 v = sqlite3_column_int64(st, 2);
+        if (stored != SQLITE_INTEGER)
+            damaged(std::string("a whole number stored as ") + StorageClass(stored));
+        else if (v < INT32_MIN || v > INT32_MAX)
+            damaged("a whole number beyond 32 bits");
+        else
+            values_[key] = int32_t(v);
+    } else if (type == "float") {
+        const double v = sqlite3_column_double(st, 2);
+        if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
+            damaged(std::string("a number stored as ") + StorageClass(stored));
+        else if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+            damaged("a number beyond single precision");
+        else
+            values_[key] = float(v);
+    } else {
+        const unsigned char* t = sqlite3_column_text(st, 2);
+        values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
+    }
+}
+
 bool SettingsStore::LoadAll() {
     sqlite3_stmt* st = nullptr;
     bool hasPrefs = false;
@@ -245,44 +291,7 @@ bool SettingsStore::LoadAll() {
     if (!hasPrefs) return true;  // a read-only file that never held settings
     const std::string select = "SELECT key, type, value FROM " + table_ + ";";
     if (sqlite3_prepare_v2(db_, select.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char* k = sqlite3_column_text(st, 0);
-        const unsigned char* ty = sqlite3_column_text(st, 1);
-        if (!k) {
-            Log::Warning("Settings store: skipped a row without a key");
-            continue;
-        }
-        std::string key = reinterpret_cast<const char*>(k);
-        std::string type = ty ? reinterpret_cast<const char*>(ty) : "string";
-        const int stored = sqlite3_column_type(st, 2);
-        auto damaged = [&](const std::string& why) {
-            const unsigned char* t = sqlite3_column_text(st, 2);
-            Damaged d{
-                type, t ? reinterpret_cast<const char*>(t) : "", why,
-                std::shared_ptr<sqlite3_value>(sqlite3_value_dup(sqlite3_column_value(st, 2)), sqlite3_value_free)};
-            damaged_[key] = std::move(d);
-        };
-        if (type == "int") {
-            const sqlite3_int64 v = sqlite3_column_int64(st, 2);
-            if (stored != SQLITE_INTEGER)
-                damaged(std::string("a whole number stored as ") + StorageClass(stored));
-            else if (v < INT32_MIN || v > INT32_MAX)
-                damaged("a whole number beyond 32 bits");
-            else
-                values_[key] = int32_t(v);
-        } else if (type == "float") {
-            const double v = sqlite3_column_double(st, 2);
-            if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER)
-                damaged(std::string("a number stored as ") + StorageClass(stored));
-            else if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
-                damaged("a number beyond single precision");
-            else
-                values_[key] = float(v);
-        } else {
-            const unsigned char* t = sqlite3_column_text(st, 2);
-            values_[key] = std::string(t ? reinterpret_cast<const char*>(t) : "");
-        }
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) LoadRow(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
 }
@@ -457,6 +466,34 @@ Error SqlError(sqlite3* db, int code, const std::string& doing) {
         (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR ? ErrorKind::Io : ErrorKind::Failed;
     return MakeError("the settings file could not be written while " + doing + " (" + sqlite3_errmsg(db) + ")", kind);
 }
+
+/// Writes the pending changes with the two prepared statements (insert or replace, delete);
+/// an SQLite result code, SQLITE_OK when every row went in.
+int WritePendingRows(sqlite3_stmt* put, sqlite3_stmt* del,
+                     const std::map<std::string, std::optional<SettingsStore::Value>>& pending) {
+    int rc = SQLITE_OK;
+    for (const auto& [key, value] : pending) {
+        if (rc != SQLITE_OK) break;
+        sqlite3_stmt* st = value ? put : del;
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+        if (value) {
+            if (auto* s = std::get_if<std::string>(&*value)) {
+                sqlite3_bind_text(st, 2, "string", -1, SQLITE_STATIC);
+                sqlite3_bind_text(st, 3, s->c_str(), int(s->size()), SQLITE_TRANSIENT);
+            } else if (auto* i = std::get_if<int32_t>(&*value)) {
+                sqlite3_bind_text(st, 2, "int", -1, SQLITE_STATIC);
+                sqlite3_bind_int(st, 3, *i);
+            } else {
+                sqlite3_bind_text(st, 2, "float", -1, SQLITE_STATIC);
+                sqlite3_bind_double(st, 3, double(std::get<float>(*value)));
+            }
+        }
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    return rc;
+}
 }  // namespace
 
 Status SettingsStore::CommitTransaction(const Generation* gen, const std::function<Status()>& staged) {
@@ -465,14 +502,9 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     if (!Saving() && !TryResumeSaving())
         return MakeError("the settings file cannot be written (" + problem_ + ")", ErrorKind::Io);
     if (!db_) {  // memory-only store
-        if (staged)
-            if (Status s = staged(); !s) return s;
-        stagedTables_.clear();
-        pending_.clear();
-        pendingDeleteAll_ = false;
-        dirty_ = false;
-        generationFinished_ = false;
-        return {};
+        Status s = staged ? staged() : Status{};
+        if (s) ClearPending();
+        return s;
     }
     // Never wait for another program's lock inside a frame: the next try comes soon.
     sqlite3_busy_timeout(db_, 0);
@@ -497,26 +529,7 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     sqlite3_stmt* del = nullptr;
     rc = sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, remove.c_str(), -1, &del, nullptr);
-    for (auto& [key, value] : pending_) {
-        if (rc != SQLITE_OK) break;
-        sqlite3_stmt* st = value ? put : del;
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-        if (value) {
-            if (auto* s = std::get_if<std::string>(&*value)) {
-                sqlite3_bind_text(st, 2, "string", -1, SQLITE_STATIC);
-                sqlite3_bind_text(st, 3, s->c_str(), int(s->size()), SQLITE_TRANSIENT);
-            } else if (auto* i = std::get_if<int32_t>(&*value)) {
-                sqlite3_bind_text(st, 2, "int", -1, SQLITE_STATIC);
-                sqlite3_bind_int(st, 3, *i);
-            } else {
-                sqlite3_bind_text(st, 2, "float", -1, SQLITE_STATIC);
-                sqlite3_bind_double(st, 3, double(std::get<float>(*value)));
-            }
-        }
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
+    if (rc == SQLITE_OK) rc = WritePendingRows(put, del, pending_);
     sqlite3_finalize(put);
     sqlite3_finalize(del);
     if (rc != SQLITE_OK) return rollback(SqlError(db_, rc, "writing the settings"));
@@ -524,10 +537,14 @@ Status SettingsStore::CommitTransaction(const Generation* gen, const std::functi
     if (gen || generationFinished_)
         if (Status s = WriteGeneration(gen); !s) return rollback(s.error());
     if ((rc = Run(db_, "COMMIT;")) != SQLITE_OK) return rollback(SqlError(db_, rc, "committing"));
+    ClearPending();
+    return {};
+}
+
+void SettingsStore::ClearPending() {
     stagedTables_.clear();
     pending_.clear();
     pendingDeleteAll_ = false;
     dirty_ = false;
     generationFinished_ = false;
-    return {};
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 struct sqlite3;
 struct sqlite3_value;
+struct sqlite3_stmt;
 
 class SettingsStore {
 public:
@@ -120,11 +122,19 @@ public:
 
 private:
     bool LoadAll();
+    /// One row of the settings table into the values (or the damaged ones).
+    void LoadRow(sqlite3_stmt* st);
     bool CreateSchema(bool quiet = false);          // quiet: failures are not logged
     Status WriteGeneration(const Generation* gen);  // inside CommitTransaction
     Status WriteStagedTables();                     // inside CommitTransaction
     bool SchemaFits();
     bool OpenReadOnly(const std::string& why);
+    /// Why opening failed and the SQLite code that says what kind of failure it is.
+    std::pair<std::string, int> OpenFailure(bool fits) const;
+    /// A commit went through: nothing is pending any more.
+    void ClearPending();
+    /// A damaged file is moved aside (true: a fresh store can be opened in its place).
+    bool MoveDamagedAside(const std::string& path, const std::string& why);
     bool TryResumeSaving();
     void SetProblem(const std::string& problem);
     bool WriteReplaced(const ReplacedRow& row, sqlite3_value* raw) const;

@@ -306,7 +306,7 @@ void DrawListRenderer::DrawText(const DrawCommand& cmd) {
     float s = box_.Scale();
     int sizePx = std::clamp(int(std::lround(cmd.fontSize * s)), 1, 512);
     GlyphAtlas::Extent fill;
-    if (!texts_.Measure(cmd.text, sizePx, cmd.bold, 0, fill)) return;
+    if (!texts_.Measure(cmd.text.str(), sizePx, cmd.bold, 0, fill)) return;
     ++stats_.texts;
     float rectW = std::abs(cmd.w) * s, rectH = std::abs(cmd.h) * s;
     Vec2 centre = box_.CanvasToOutput({cmd.cx, cmd.cy});
@@ -327,8 +327,8 @@ void DrawListRenderer::DrawText(const DrawCommand& cmd) {
     if (cmd.textOutline.a > 0) {
         int outlinePx = std::max(1, int(std::lround(sizePx * kTextOutlineRatio)));
         float o = outlinePx * fit;
-        texts_.Draw(cmd.text, sizePx, cmd.bold, outlinePx, x - o, y - o, fit, ToSdl(cmd.textOutline, cmd.color.a),
+        texts_.Draw(cmd.text.str(), sizePx, cmd.bold, outlinePx, x - o, y - o, fit, ToSdl(cmd.textOutline, cmd.color.a),
                     cmd.rotation, pivot);
     }
-    texts_.Draw(cmd.text, sizePx, cmd.bold, 0, x, y, fit, ToSdl(cmd.color), cmd.rotation, pivot);
+    texts_.Draw(cmd.text.str(), sizePx, cmd.bold, 0, x, y, fit, ToSdl(cmd.color), cmd.rotation, pivot);
 }

@@ -100,8 +100,20 @@ SDL_Rect FrameDamage::Update(const DrawList& list, int outputWidth, int outputHe
     width_ = outputWidth;
     height_ = outputHeight;
     last_.clearColor = list.clearColor;
-    last_.commands.resize(list.commands.size());
-    // Assigning element by element reuses the strings' storage.
-    std::copy(list.commands.begin(), list.commands.end(), last_.commands.begin());
+    // The list's pictures and texts belong to the world's components, which change them or
+    // go away before the next frame: the kept frame holds copies of its own (assigning
+    // element by element reuses their storage).
+    const size_t n = list.commands.size();
+    last_.commands.assign(list.commands.begin(), list.commands.end());
+    lastStrings_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        DrawCommand& kept = last_.commands[i];
+        const bool text = kept.kind == DrawCommand::Kind::Text;
+        lastStrings_[i] = text ? kept.text.str() : kept.sprite.str();
+        if (text)
+            kept.text = StringRef(lastStrings_[i]);
+        else
+            kept.sprite = StringRef(lastStrings_[i]);
+    }
     return dirty;
 }

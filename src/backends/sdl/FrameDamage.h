@@ -8,6 +8,9 @@
 // count as changed: never wrong, only larger than needed.
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "backends/sdl/Letterbox.h"
 #include "engine/Render.h"
 
@@ -34,6 +37,7 @@ public:
 
 private:
     DrawList last_;
+    std::vector<std::string> lastStrings_;  // the pictures and texts last_ points at
     int width_ = 0, height_ = 0;
     bool valid_ = false;
 };

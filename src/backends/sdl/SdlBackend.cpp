@@ -31,6 +31,17 @@ SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() { Shutdown(); }
 
+namespace {
+/// The fastest renderer the system has, else software (with render targets if it can).
+SDL_Renderer* CreateRenderer(SDL_Window* window, bool dummy) {
+    SDL_Renderer* r = nullptr;
+    if (!dummy) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return r;
+}
+}  // namespace
+
 Status SdlBackend::Init(const SdlOptions& options) {
     Shutdown();
     options_ = options;
@@ -70,9 +81,7 @@ Status SdlBackend::Init(const SdlOptions& options) {
         Shutdown();
         return error;
     }
-    if (!dummy) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = CreateRenderer(window_, dummy);
     if (!renderer_) {
         Error error = MakeError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
         Shutdown();
@@ -171,92 +180,108 @@ void SdlBackend::HandleFinger(World& world, const SDL_TouchFingerEvent& finger, 
 
 void SdlBackend::PumpEvents(World& world, bool& quit) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-            case SDL_APP_TERMINATING:
-                SetPaused(world, true);
-                quit = true;
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                SetPaused(world, true);
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                SetPaused(world, false);
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                repaint_ = true;  // the window's pixels are gone
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    repaint_ = true;
-                // Until the first frame is on screen the window is still being set up (shown,
-                // re-created): that is neither leaving nor coming back. Focus changes never are.
-                if (!presented_) break;
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        SetPaused(world, true);
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_MAXIMIZED:  // what a restore of a maximised window reports
-                        if (!quit) SetPaused(world, false);
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                // Touches arrive on their own as finger events.
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                Queue(world,
-                      e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
-                      WindowToCanvas(float(e.button.x), float(e.button.y)));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                Queue(world, InputEvent::Kind::PointerMove, WindowToCanvas(float(e.motion.x), float(e.motion.y)));
-                break;
-            case SDL_MOUSEWHEEL: {
-                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-                float notches = e.wheel.preciseY;
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                if (notches == 0) break;
-                Queue(world, InputEvent::Kind::Wheel, WindowToCanvas(float(e.wheel.mouseX), float(e.wheel.mouseY)),
-                      notches);
-                break;
+    while (SDL_PollEvent(&e)) HandleEvent(world, e, quit);
+}
+
+void SdlBackend::HandleEvent(World& world, const SDL_Event& e, bool& quit) {
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            SetPaused(world, true);
+            quit = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            SetPaused(world, true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetPaused(world, false);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            repaint_ = true;  // the window's pixels are gone
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(world, e.window, quit);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+            HandleMouse(world, e);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            HandleFinger(world, e.tfinger, e.type);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(world, e.key, quit);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                if (auto* os = dynamic_cast<DesktopOs*>(world.platform().os)) os->DropFile(e.drop.file);
+                SDL_free(e.drop.file);
             }
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP:
-                HandleFinger(world, e.tfinger, e.type);
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.repeat) break;
-                if (IsBackKey(e.key.keysym.scancode)) {
-                    Queue(world, InputEvent::Kind::BackDown);
-                } else if (IsFullscreenKey(e.key.keysym)) {
-                    ToggleFullscreen();
-                } else if (IsQuitKey(e.key.keysym)) {
-                    SetPaused(world, true);
-                    quit = true;
-                }
-                break;
-            case SDL_KEYUP:
-                if (IsBackKey(e.key.keysym.scancode)) Queue(world, InputEvent::Kind::BackUp);
-                break;
-            case SDL_DROPFILE:
-                if (e.drop.file) {
-                    if (auto* os = dynamic_cast<DesktopOs*>(world.platform().os)) os->DropFile(e.drop.file);
-                    SDL_free(e.drop.file);
-                }
-                break;
-            default:
-                break;
-        }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::HandleWindowEvent(World& world, const SDL_WindowEvent& window, bool quit) {
+    if (window.event == SDL_WINDOWEVENT_EXPOSED || window.event == SDL_WINDOWEVENT_SIZE_CHANGED) repaint_ = true;
+    // Until the first frame is on screen the window is still being set up (shown,
+    // re-created): that is neither leaving nor coming back. Focus changes never are.
+    if (!presented_) return;
+    switch (window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            SetPaused(world, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:  // what a restore of a maximised window reports
+            if (!quit) SetPaused(world, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::HandleMouse(World& world, const SDL_Event& e) {
+    // Touches arrive on their own as finger events.
+    if (e.type == SDL_MOUSEMOTION) {
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            Queue(world, InputEvent::Kind::PointerMove, WindowToCanvas(float(e.motion.x), float(e.motion.y)));
+        return;
+    }
+    if (e.type == SDL_MOUSEWHEEL) {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+        float notches = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches == 0) return;
+        Queue(world, InputEvent::Kind::Wheel, WindowToCanvas(float(e.wheel.mouseX), float(e.wheel.mouseY)), notches);
+        return;
+    }
+    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+    Queue(world, e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+          WindowToCanvas(float(e.button.x), float(e.button.y)));
+}
+
+void SdlBackend::HandleKey(World& world, const SDL_KeyboardEvent& key, bool& quit) {
+    if (key.type == SDL_KEYUP) {
+        if (IsBackKey(key.keysym.scancode)) Queue(world, InputEvent::Kind::BackUp);
+        return;
+    }
+    if (key.repeat) return;
+    if (IsBackKey(key.keysym.scancode)) {
+        Queue(world, InputEvent::Kind::BackDown);
+    } else if (IsFullscreenKey(key.keysym)) {
+        ToggleFullscreen();
+    } else if (IsQuitKey(key.keysym)) {
+        SetPaused(world, true);
+        quit = true;
     }
 }
 

@@ -97,6 +97,11 @@ private:
     void SetIcon();
     Vec2 WindowToCanvas(float x, float y) const;
     void HandleFinger(World& world, const SDL_TouchFingerEvent& finger, Uint32 type);
+    void HandleEvent(World& world, const SDL_Event& e, bool& quit);
+    void HandleWindowEvent(World& world, const SDL_WindowEvent& window, bool quit);
+    /// Mouse buttons, motion and the wheel.
+    void HandleMouse(World& world, const SDL_Event& e);
+    void HandleKey(World& world, const SDL_KeyboardEvent& key, bool& quit);
 
     SdlOptions options_;
     bool sdlUp_ = false;

@@ -202,14 +202,6 @@ private:
                 out = byte == 1;
                 return true;
             }
-            case PrimitiveType::Byte:
-                if (!ReadLittleEndian(1, bits)) return false;
-                out = static_cast<uint8_t>(bits);
-                return true;
-            case PrimitiveType::SByte:
-                if (!ReadLittleEndian(1, bits)) return false;
-                out = static_cast<int8_t>(static_cast<uint8_t>(bits));
-                return true;
             case PrimitiveType::Char: {
                 const std::string_view rest(reinterpret_cast<const char*>(bytes_.data() + pos_),
                                             std::min<size_t>(Left(), 4));
@@ -242,6 +234,23 @@ private:
                 out = value;
                 return true;
             }
+            default:
+                return ReadIntegerPrimitive(type, out);
+        }
+    }
+
+    /// The whole-number kinds and the tick counts, read as little-endian bits.
+    bool ReadIntegerPrimitive(PrimitiveType type, Primitive& out) {
+        uint64_t bits = 0;
+        switch (type) {
+            case PrimitiveType::Byte:
+                if (!ReadLittleEndian(1, bits)) return false;
+                out = static_cast<uint8_t>(bits);
+                return true;
+            case PrimitiveType::SByte:
+                if (!ReadLittleEndian(1, bits)) return false;
+                out = static_cast<int8_t>(static_cast<uint8_t>(bits));
+                return true;
             case PrimitiveType::Int16:
                 if (!ReadLittleEndian(2, bits)) return false;
                 out = static_cast<int16_t>(static_cast<uint16_t>(bits));
@@ -274,8 +283,7 @@ private:
                 if (!ReadLittleEndian(8, bits)) return false;
                 out = DateTime{bits};
                 return true;
-            case PrimitiveType::Null:
-            case PrimitiveType::String:
+            default:
                 break;
         }
         return Fail("invalid primitive type " + std::to_string(static_cast<int>(type)));

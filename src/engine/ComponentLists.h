@@ -1,0 +1,127 @@
+#pragma once
+// The world's components sorted by what a frame does with them, so a frame visits only the
+// components doing the work: the ones with an Update, the ones waiting for their Start,
+// the bodies, and the pictures, canvases and hit areas a draw or a press looks at.
+//
+// Removing a component from a list clears its slot at once; the lists close the gaps the
+// next time they are tidied (before a pass over them), so a removal costs the same with
+// ten or ten thousand components.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+class Component;
+class Body;
+class Canvas;
+class Collider2D;
+class SpriteRenderer;
+
+/// A list whose entries can be cleared in constant time; gaps close on Tidy.
+template <class T>
+class SlotList {
+public:
+    uint32_t Add(T* item) {
+        items_.push_back(item);
+        return uint32_t(items_.size() - 1);
+    }
+    void Clear(uint32_t slot) {
+        if (slot < items_.size() && items_[slot]) {
+            items_[slot] = nullptr;
+            ++gaps_;
+        }
+    }
+    /// Drops the gaps, keeping the order; `moved(item, newSlot)` learns every new place.
+    template <class F>
+    void Tidy(F&& moved) {
+        if (gaps_ == 0) return;
+        size_t out = 0;
+        for (T* item : items_)
+            if (item) {
+                items_[out] = item;
+                moved(item, uint32_t(out));
+                ++out;
+            }
+        items_.resize(out);
+        gaps_ = 0;
+    }
+    /// Puts the entries back in `before` order. Entries are mostly in order already (new
+    /// ones sit at the end): only the part after the ordered run is sorted, then merged in.
+    /// Call after Tidy (no gaps).
+    template <class Less, class F>
+    void KeepSorted(Less before, F&& moved) {
+        auto tail = std::is_sorted_until(items_.begin(), items_.end(), before);
+        if (tail == items_.end()) return;
+        std::sort(tail, items_.end(), before);
+        std::inplace_merge(items_.begin(), tail, items_.end(), before);
+        for (size_t i = 0; i < items_.size(); ++i) moved(items_[i], uint32_t(i));
+    }
+    bool HasGaps() const { return gaps_ > 0; }
+    /// Entries in order; cleared ones are null.
+    const std::vector<T*>& Items() const { return items_; }
+    std::vector<T*>& MutableItems() { return items_; }
+
+private:
+    std::vector<T*> items_;
+    size_t gaps_ = 0;
+};
+
+class ComponentLists {
+public:
+    /// Where the world's creation order puts a component: its object's serial, then the
+    /// order components were attached.
+    using Order = std::pair<uint64_t, uint64_t>;
+    static Order OrderOf(const Component* c);
+
+    /// A component was attached to an object.
+    void Attached(Component* c);
+    /// The component or its object is removed: it leaves every list.
+    void Forget(Component* c);
+    /// The component has run Awake: it waits for its Start.
+    void QueueStart(Component* c);
+    /// The waiting component that comes next in creation order after `after`, if any.
+    Component* NextWaitingAfter(const Order& after) const;
+    void Unqueue(Component* c);
+    size_t WaitingToStart() const { return startQueue_.size(); }
+
+    void AddBody(Body* b);
+    void RemoveBody(Body* b);
+
+    /// Closes the gaps left by removals; ordered lists are re-sorted if an attach broke
+    /// their order. Does nothing while a pass runs over the lists.
+    void Tidy();
+    /// Held while a pass walks a list: gaps stay where they are until it ends.
+    struct Pass {
+        explicit Pass(ComponentLists& l) : lists(l) { ++lists.passes_; }
+        ~Pass() { --lists.passes_; }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        ComponentLists& lists;
+    };
+
+    /// Components that may have an Update, in creation order.
+    const std::vector<Component*>& Updaters() const { return updaters_.Items(); }
+    /// The component keeps the default (empty) Update: it is not called again.
+    void DropUpdater(Component* c);
+    const std::vector<Body*>& Bodies() const { return bodies_.Items(); }
+    const std::vector<SpriteRenderer*>& Sprites() const { return sprites_.Items(); }
+    /// The world's pictures in drawing order: sorting order, then creation order. The list
+    /// is kept in that order, so a frame only sorts what is new and merges it in.
+    const std::vector<SpriteRenderer*>& SpritesInDrawOrder();
+    const std::vector<Canvas*>& Canvases() const { return canvases_.Items(); }
+    const std::vector<Collider2D*>& Colliders() const { return colliders_.Items(); }
+
+private:
+    enum Kind : uint8_t { kNone, kSprite, kCanvas, kCollider, kBody };
+    SlotList<Component> updaters_;
+    bool updatersUnsorted_ = false;
+    SlotList<Body> bodies_;
+    SlotList<SpriteRenderer> sprites_;
+    SlotList<Canvas> canvases_;
+    SlotList<Collider2D> colliders_;
+    std::set<std::pair<Order, Component*>> startQueue_;
+    uint64_t nextAttach_ = 1;
+    int passes_ = 0;
+};

@@ -1,0 +1,90 @@
+#include "engine/DrawListBuilder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Render.h"
+#include "engine/UI.h"
+#include "engine/UILayout.h"
+#include "engine/World.h"
+
+namespace {
+
+constexpr float kPressedButtonScale = 0.94f;
+constexpr float kUnusableButtonAlpha = 0.5f;
+
+ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
+    if (!b.enabled) return a;
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {true, x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+void DrawUI(const GameObject* obj, DrawContext& ctx, float alpha) {
+    if (!obj->ActiveInHierarchy() || obj->Destroyed()) return;
+    const UIBox b = UIRectOf(obj);
+    ctx.cx = b.cx;
+    ctx.cy = b.cy;
+    ctx.w = b.w;
+    ctx.h = b.h;
+    // A pressed button sinks a little; one that cannot be used now is drawn faded.
+    if (const auto* button = obj->GetComponent<Button>()) {
+        if (button->Pressed()) {
+            ctx.w *= kPressedButtonScale;
+            ctx.h *= kPressedButtonScale;
+        }
+        if (!button->interactable) alpha *= kUnusableButtonAlpha;
+    }
+    ctx.alpha = alpha;
+    for (auto& c : obj->Components())
+        if (c->enabled && !c->Removed()) c->Draw(ctx);
+    const ClipRect saved = ctx.clip;
+    if (obj->GetComponent<ScrollView>())
+        ctx.clip = Intersect({true, ctx.cx - ctx.w / 2, ctx.cy - ctx.h / 2, ctx.w, ctx.h}, saved);
+    for (const GameObject* ch : obj->Children()) DrawUI(ch, ctx, alpha);
+    ctx.clip = saved;
+}
+
+struct RootCanvas {
+    const Canvas* canvas;
+    const GameObject* root;
+};
+
+std::vector<RootCanvas> CanvasesInOrder(const World& world) {
+    std::vector<RootCanvas> out;
+    for (const Canvas* cv : world.lists().Canvases()) {
+        if (!cv || cv->Removed()) continue;
+        const GameObject* o = cv->gameObject();
+        if (o->Destroyed() || !o->isUI || (o->Parent() && o->Parent()->isUI) || !o->ActiveInHierarchy()) continue;
+        if (o->GetComponent<Canvas>() != cv) continue;  // an object's first canvas counts
+        out.push_back({cv, o});
+    }
+    std::sort(out.begin(), out.end(), [](const RootCanvas& a, const RootCanvas& b) {
+        if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+        return ComponentLists::OrderOf(a.canvas) < ComponentLists::OrderOf(b.canvas);
+    });
+    return out;
+}
+
+bool Drawn(const SpriteRenderer* sr) {
+    if (!sr || !sr->enabled || sr->Removed()) return false;
+    const GameObject* o = sr->gameObject();
+    return !o->Destroyed() && !o->isUI && o->ActiveInHierarchy();
+}
+
+}  // namespace
+
+void BuildDrawList(World& world, DrawList& out) {
+    out.Clear();
+    if (const GameObject* cam = world.FindWithTag("MainCamera"))
+        if (const auto* c = cam->GetComponent<Camera>()) out.clearColor = c->backgroundColor;
+    const std::vector<RootCanvas> canvases = CanvasesInOrder(world);
+    const auto& sprites = world.lists().SpritesInDrawOrder();
+    out.commands.reserve(sprites.size() + 64);
+    DrawContext ctx{out, world, 0, 0, 0, 0, ClipRect{}, 1};
+    size_t ci = 0;
+    for (; ci < canvases.size() && canvases[ci].canvas->sortOrder < 0; ++ci) DrawUI(canvases[ci].root, ctx, 1);
+    for (const SpriteRenderer* s : sprites)
+        if (Drawn(s)) s->Draw(ctx);
+    for (; ci < canvases.size(); ++ci) DrawUI(canvases[ci].root, ctx, 1);
+}

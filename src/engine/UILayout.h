@@ -1,0 +1,12 @@
+#pragma once
+// Where UI objects sit on the canvas: each object's rectangle is placed inside its
+// parent's (the canvas itself for a root), and the content of a scroll view moves with the
+// scroll position.
+class GameObject;
+
+/// A rectangle on the canvas: centre and size, canvas units.
+struct UIBox {
+    float cx = 0, cy = 0, w = 0, h = 0;
+};
+
+UIBox UIRectOf(const GameObject* obj);

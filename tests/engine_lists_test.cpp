@@ -1,0 +1,227 @@
+// The world's bookkeeping of components by kind: what a frame updates, starts, moves, draws
+// and hits stays in creation order through removals in the middle of the lists, and a Ref
+// tells that what it names is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestWorld.h"
+#include "engine/Physics.h"
+#include "engine/Render.h"
+#include "engine/UI.h"
+
+namespace {
+
+struct Logger : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string id;
+    void Start() override { log->push_back(id + ".Start"); }
+    void Update(float) override { log->push_back(id + ".Update"); }
+};
+
+/// Starts a Logger on another object from its own Start.
+struct Spawner : Component {
+    std::vector<std::string>* log = nullptr;
+    GameObject* target = nullptr;
+    void Start() override {
+        log->push_back("spawner.Start");
+        auto* l = target->AddComponent<Logger>();
+        l->log = log;
+        l->id = target->name;
+    }
+};
+
+GameObject* Picture(World& w, const std::string& sprite, int order, Vec3 at = {0, 0, 0}) {
+    GameObject* o = w.CreateObject(sprite);
+    o->localPosition = at;
+    auto* sr = o->AddComponent<SpriteRenderer>();
+    sr->sprite = sprite;
+    sr->sortingOrder = order;
+    return o;
+}
+
+std::vector<std::string> DrawnSprites(World& w) {
+    DrawList list;
+    w.BuildDrawList(list);
+    std::vector<std::string> out;
+    for (const auto& c : list.commands)
+        if (c.kind == DrawCommand::Kind::Sprite) out.push_back(c.sprite.str());
+    return out;
+}
+
+}  // namespace
+
+TEST(EngineLists, UpdatesRunInCreationOrderAlsoForComponentsAddedLater) {
+    std::vector<std::string> log;
+    TestWorld tw(false);
+    World& w = tw.world();
+    std::vector<GameObject*> objs;
+    for (const char* name : {"a", "b", "c"}) {
+        GameObject* o = w.CreateObject(name);
+        auto* l = o->AddComponent<Logger>();
+        l->log = &log;
+        l->id = name;
+        objs.push_back(o);
+    }
+    tw.Frames(1);
+    // A component attached to the oldest object updates before the newer objects' ones.
+    auto* late = objs[0]->AddComponent<Logger>();
+    late->log = &log;
+    late->id = "a2";
+    w.Destroy(objs[1]);
+    tw.Frames(1);
+    log.clear();
+    tw.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Update", "a2.Update", "c.Update"}));
+}
+
+TEST(EngineLists, StartsWaitForTheirObjectAndComponentAndRunInCreationOrder) {
+    std::vector<std::string> log;
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* hidden = w.CreateObject("hidden");
+    hidden->SetActive(false);
+    GameObject* target = w.CreateObject("target");
+    GameObject* spawnerObj = w.CreateObject("spawner");
+    auto* spawner = spawnerObj->AddComponent<Spawner>();
+    spawner->log = &log;
+    spawner->target = target;
+    GameObject* disabledObj = w.CreateObject("disabled");
+    auto* disabled = disabledObj->AddComponent<Logger>();
+    disabled->log = &log;
+    disabled->id = "disabled";
+    disabled->enabled = false;
+    auto* waiting = hidden->AddComponent<Logger>();
+    waiting->log = &log;
+    waiting->id = "hidden";
+
+    tw.Frames(1);
+    // The component the spawner added to an older object starts in the same frame (a
+    // later round), before the first updates; disabled and hidden ones wait.
+    EXPECT_EQ(log, (std::vector<std::string>{"spawner.Start", "target.Start", "target.Update"}));
+    log.clear();
+    disabled->enabled = true;
+    hidden->SetActive(true);
+    tw.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"hidden.Start", "disabled.Start", "hidden.Update", "target.Update",
+                                             "disabled.Update"}));
+}
+
+TEST(EngineLists, BodiesRemovedInTheMiddleStopWhileTheOthersMove) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    std::vector<GameObject*> objs;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = w.CreateObject("body" + std::to_string(i));
+        o->AddComponent<Rigidbody2D>();
+        objs.push_back(o);
+    }
+    // Removals from the middle, in two frames, and a body added after the first ones.
+    w.Destroy(objs[1]->GetComponent<Rigidbody2D>());
+    w.Destroy(objs[4]);
+    tw.Frames(1);
+    GameObject* late = w.CreateObject("late");
+    late->AddComponent<Rigidbody2D>();
+    w.Destroy(objs[2]->GetComponent<Rigidbody2D>());
+    tw.Frames(1);
+    const float y1 = objs[1]->Position().y, y2 = objs[2]->Position().y;
+    tw.Frames(10);
+    EXPECT_EQ(objs[1]->Position().y, y1);
+    EXPECT_EQ(objs[2]->Position().y, y2);
+    for (GameObject* o : {objs[0], objs[3], objs[5], late}) {
+        SCOPED_TRACE(o->name);
+        EXPECT_LT(o->Position().y, -0.1f);
+        EXPECT_LT(o->GetComponent<Rigidbody2D>()->velocity.y, -1.0f);
+    }
+}
+
+TEST(EngineLists, PicturesDrawBySortingOrderThenCreationOrder) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* a = Picture(w, "a", 1);
+    Picture(w, "b", 0);
+    GameObject* c = Picture(w, "c", 1);
+    GameObject* d = Picture(w, "d", 0);
+    EXPECT_EQ(DrawnSprites(w), (std::vector<std::string>{"b", "d", "a", "c"}));
+    // A second picture on the oldest object sits with it; removals and a changed order
+    // move the rest.
+    auto* a2 = a->AddComponent<SpriteRenderer>();
+    a2->sprite = "a2";
+    a2->sortingOrder = 1;
+    w.Destroy(d);
+    c->GetComponent<SpriteRenderer>()->sortingOrder = -1;
+    tw.Frames(1);
+    GameObject* e = Picture(w, "e", 0);
+    EXPECT_EQ(DrawnSprites(w), (std::vector<std::string>{"c", "b", "e", "a", "a2"}));
+    e->SetActive(false);
+    a2->enabled = false;
+    EXPECT_EQ(DrawnSprites(w), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(EngineLists, APressGoesToTheTopmostHitAreaAndTheNewerOfEqualOnes) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    auto hitArea = [&](const std::string& name, int order) {
+        GameObject* o = Picture(w, name, order);
+        o->AddComponent<Collider2D>()->size = {2, 2};
+        return o;
+    };
+    GameObject* top = hitArea("top", 5);
+    hitArea("low", 1);
+    GameObject* equal = hitArea("equal", 5);
+    const Vec2 centre = WorldToCanvas({0, 0});
+    auto pressed = [&]() -> std::string {
+        struct Seen : Component {
+            std::string* out;
+            explicit Seen(std::string* o) : out(o) {}
+            void OnPointerDown() override { *out = gameObject()->name; }
+        };
+        std::string name;
+        std::vector<Seen*> added;
+        for (auto& o : w.Objects()) added.push_back(o->AddComponent<Seen>(&name));
+        w.QueueInput({InputEvent::Kind::PointerDown, centre, 0});
+        w.QueueInput({InputEvent::Kind::PointerUp, centre, 0});
+        tw.Frames(1);
+        for (auto* s : added) w.Destroy(s);
+        tw.Frames(1);
+        return name;
+    };
+    EXPECT_EQ(pressed(), "equal");
+    w.Destroy(equal);
+    tw.Frames(1);
+    EXPECT_EQ(pressed(), "top");
+    w.Destroy(top->GetComponent<Collider2D>());
+    tw.Frames(1);
+    EXPECT_EQ(pressed(), "low");
+}
+
+TEST(EngineLists, RefsTurnNullOnceTheirObjectOrComponentIsGone) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* o = Picture(w, "p", 0);
+    auto* body = o->AddComponent<Rigidbody2D>();
+    const Ref<GameObject> obj = o;
+    const Ref<SpriteRenderer> sprite = o->GetComponent<SpriteRenderer>();
+    const Ref<Rigidbody2D> bodyRef = body;
+    w.Destroy(body);
+    EXPECT_FALSE(bodyRef);  // a removed component is gone at once
+    EXPECT_TRUE(obj && sprite);
+    w.Destroy(o);
+    EXPECT_TRUE(obj);  // the object stays until the frame ends
+    tw.Frames(1);
+    EXPECT_FALSE(obj);
+    EXPECT_FALSE(sprite);
+    EXPECT_EQ(obj.get(), nullptr);
+    EXPECT_FALSE(Ref<GameObject>());
+}
+
+TEST(EngineLists, RefsOutliveTheirWorld) {
+    Ref<GameObject> kept;
+    {
+        TestWorld tw(false);
+        kept = tw.world().CreateObject("kept");
+        EXPECT_TRUE(kept);
+    }
+    EXPECT_FALSE(kept);
+}

@@ -12,7 +12,7 @@ void GainTally::Frame(const BigInteger& change, const BigInteger& winged, bool p
     if (rest > 0)
         sum_ += rest;
     else if (rest < 0 && purchase)
-        spent_.push_back(-rest);
+        spent_.emplace_back(-rest);
     window_ += dt;
     if (window_ >= kWindow) {
         window_ = 0;

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/TestWorld.h"
-#include "game/core/GameManager.h"
 #include "engine/Render.h"
+#include "game/core/GameManager.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "game/Subsystems.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "scenes/Scenes.h"
@@ -15,6 +16,7 @@
 namespace fs = std::filesystem;
 
 void ResetGameClassState() {
+    InstallGameSubsystems();
     GameManager::ResetClassState();
     CoinsManager::ResetClassState();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TestWorld.h"
@@ -472,4 +473,31 @@ TEST(AdsDesktopStandIn, OverlayShowsTheVideoAndItsCloseControlSkips) {
     EXPECT_FALSE(video->ActiveSelf());
     EXPECT_FALSE(B::isDblCash);
     EXPECT_EQ(G::Controller()->AdShown, "DoubleCoins");
+}
+
+// The overlay draws any ads service that leaves its video to the game, from the state the
+// service exposes, and its close control goes back to that service.
+TEST(AdsOverlay, DrawsTheVideoOfAnyServiceThatLeavesItToTheGame) {
+    struct DrawnAds : ScriptedAds {
+        std::optional<Video> video;
+        int closes = 0;
+        std::optional<Video> VideoToDraw() const override { return video; }
+        void CloseVideo() override { ++closes; }
+    } ads;
+    TestWorld tw;
+    tw.world().platform().ads = &ads;
+    tw.StartGame();
+    tw.Frames(1);
+    EXPECT_EQ(tw.world().Find("AdVideo"), nullptr);  // hidden objects are not found
+    ads.video = IAdsService::Video{.placement = "BestCoin", .secondsLeft = 4.2f};
+    tw.Frames(1);
+    GameObject* video = tw.world().Find("AdVideo");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(tw.world().Find("AdPlacement")->GetComponent<Label>()->text, "BestCoin");
+    EXPECT_EQ(tw.world().Find("AdCountdown")->GetComponent<Label>()->text, "Reward in 5 s");
+    ASSERT_TRUE(tw.Click("CloseAd"));
+    EXPECT_EQ(ads.closes, 1);
+    ads.video.reset();
+    tw.Frames(1);
+    EXPECT_FALSE(video->ActiveSelf());
 }

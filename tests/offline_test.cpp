@@ -13,7 +13,6 @@
 
 #include "TestWorld.h"
 #include "engine/UI.h"
-#include "game/boosters/AdOverlay.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
@@ -21,6 +20,7 @@
 #include "game/idle/SavingMiniGames.h"
 #include "game/offline/MobileNotManager.h"
 #include "game/offline/OfflineManager.h"
+#include "scenes/AdOverlay.h"
 #include "services/AtomicFile.h"
 #include "services/DesktopNotifications.h"
 #include "services/DesktopOs.h"

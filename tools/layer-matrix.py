@@ -4,6 +4,7 @@ include across an edge the layers do not allow, listing each such line.
 
     tools/layer-matrix.py            the matrix, then the forbidden includes (if any)
     tools/layer-matrix.py --quiet    only the forbidden includes
+    tools/layer-matrix.py --root DIR check the tree under DIR instead of this checkout
 
 The build enforces the same edges (each layer is a library that sees only the include
 roots it may use); this check reads the sources, so it also catches an include that only
@@ -23,6 +24,9 @@ ALLOWED = {
     "backends": {"engine", "services"},
     "services": set(),
 }
+# Inside the game: core uses what coins, boosters and offline do only through the seams
+# they register (game/Subsystems.cpp), never through their headers.
+FORBIDDEN_WITHIN = {"src/game/core/": ("game/coins/", "game/boosters/", "game/offline/")}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -33,6 +37,8 @@ def layer_of_path(path):
 
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if "--root" in argv:
+        root = argv[argv.index("--root") + 1]
     quiet = "--quiet" in argv
     counts = {(a, b): 0 for a in LAYERS for b in LAYERS}
     bad = []
@@ -63,9 +69,12 @@ def main(argv):
                     counts[(src, dst)] += 1
                     if dst != src and dst not in ALLOWED[src]:
                         bad.append(f"{rel}:{number}: {src} may not include {dst} (\"{inc}\")")
+                    for folder, banned in FORBIDDEN_WITHIN.items():
+                        if rel.startswith(folder) and inc.startswith(banned):
+                            bad.append(f"{rel}:{number}: {folder[4:-1]} may not include \"{inc}\" (use a seam)")
     if not quiet:
         width = max(len(x) for x in LAYERS) + 1
-        print("includes: row includes column".ljust(width) )
+        print("includes of each layer (row) into each layer (column); ! marks a forbidden edge")
         print(" " * width + "".join(x.rjust(width) for x in LAYERS))
         for a in LAYERS:
             cells = []

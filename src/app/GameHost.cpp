@@ -5,6 +5,8 @@
 
 #include "app/PlatformServices.h"
 #include "app/SaveRestore.h"
+#include "game/Subsystems.h"
+#include "game/core/Names.h"
 #include "scenes/Scenes.h"
 #include "services/Ads.h"
 #include "services/Log.h"
@@ -131,6 +133,7 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     p.ads = ads_.get();
     p.notifications = notifications_.get();
     p.os = os_.get();
+    InstallGameSubsystems();
     world_ = std::make_unique<World>(p);
     RegisterScenes(*world_);
 
@@ -170,7 +173,7 @@ void GameHost::SetUrlOpener(std::function<void(const std::string&)> opener) {
     SetPlatformUrlOpener(os_.get(), std::move(opener));
 }
 
-void GameHost::Start() { world_->LoadSceneNow(0); }
+void GameHost::Start() { world_->LoadSceneNow(scene::GamePlay); }
 
 void GameHost::Step(float dt) {
     world_->SetSuspended(ads_ && ads_->Showing());

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/StateJson.h"
+#include "game/core/Names.h"
 #include "services/Ads.h"
 #include "services/DesktopOs.h"
 
@@ -101,7 +102,7 @@ Status ScriptDriver::CmdHold(const Args& a) {
 
 Status ScriptDriver::CmdTap(const Args& a) {
     if (Status none = NoArgs(a); !none) return none;
-    Result<GameObject*> named = Named("Block");
+    Result<GameObject*> named = Named(object::Block);
     if (!named) return named.error();
     Press(*named);
     Release(*named);

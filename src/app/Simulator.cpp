@@ -19,6 +19,7 @@
 #include "engine/GameObject.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "game/shop/ShopManager.h"
@@ -562,7 +563,7 @@ private:
                     driver_.Release(block);
                 }
         if (o_.catchWings)
-            for (GameObject* wing : world().FindGameObjectsWithTag("WC"))
+            for (GameObject* wing : world().FindGameObjectsWithTag(tag::WingCoin))
                 if (!wing->DestroyPending()) driver_.Press(wing);
         Step();
     }

@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "engine/UI.h"
-#include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/SaveTransfer.h"
+#include "game/core/StateTable.h"
 #include "game/idle/IdleManager.h"
 #include "game/offline/OfflineManager.h"
-#include "game/shop/PrestigeManager.h"
 #include "services/DesktopNotifications.h"
 #include "services/DesktopOs.h"
 
@@ -70,7 +70,7 @@ void OfflineJson(World& w, json& j) {
 
 void IdleJson(World& w, json& j) {
     // ---- idle mode: the roster and the production timers ----
-    if (GameObject* idle = w.FindWithTag("Idle"))
+    if (GameObject* idle = w.FindWithTag(tag::Idle))
         if (auto* im = idle->GetComponent<IdleManager>()) {
             j["MiniGame"] = im->MiniGame;
             j["idle"] = {{"SecondTimer", im->SecondTimer}, {"TimerForQ", im->TimerForQ}};
@@ -81,10 +81,10 @@ void ThemeJson(World& w, json& j) {
     // ---- level theme: backdrop shown, camera colour, block and shop-button pictures ----
     {
         json theme = json::object();
-        if (GameObject* holder = w.FindWithTag("BGS"))
+        if (GameObject* holder = w.FindWithTag(tag::Backgrounds))
             for (GameObject* set : holder->Children())
                 if (set->ActiveSelf()) theme["background"] = set->name;
-        if (GameObject* cam = w.FindWithTag("MainCamera"))
+        if (GameObject* cam = w.FindWithTag(tag::MainCamera))
             if (auto* c = cam->GetComponent<Camera>()) {
                 auto byte = [](float v) { return int(std::lround(v * 255.0f)); };
                 char hex[8];
@@ -92,9 +92,9 @@ void ThemeJson(World& w, json& j) {
                               byte(c->backgroundColor.g) & 0xff, byte(c->backgroundColor.b) & 0xff);
                 theme["cameraColor"] = hex;
             }
-        if (GameObject* block = w.Find("Block"))
+        if (GameObject* block = w.Find(object::Block))
             if (auto* sr = block->GetComponent<SpriteRenderer>()) theme["block"] = sr->sprite;
-        if (GameObject* button = w.Find("GotoShop"))
+        if (GameObject* button = w.Find(object::GotoShop))
             if (auto* sr = button->GetComponent<SpriteRenderer>()) theme["shopButton"] = sr->sprite;
         j["Theme"] = theme;
     }
@@ -119,7 +119,7 @@ void LiveJson(World& w, json& j) {
         for (auto& o : w.Objects())
             if (!o->Destroyed() && !o->DestroyPending() && o->GetComponent<CoinBehaviour>()) ++liveCoins;
         int wingCoins = 0;
-        for (GameObject* o : w.FindGameObjectsWithTag("WC"))
+        for (GameObject* o : w.FindGameObjectsWithTag(tag::WingCoin))
             if (!o->DestroyPending()) ++wingCoins;
         j["live"] = {{"coins", liveCoins}, {"wingCoins", wingCoins}};
     }
@@ -127,64 +127,10 @@ void LiveJson(World& w, json& j) {
 }  // namespace
 
 json GameStateJson(World& w) {
-    using G = GameManager;
     json j;
     j["scene"] = w.ActiveSceneName();
-    j["Coins"] = T(G::Coins);
-    j["CPS"] = T(G::CPS);
-    j["CoinsPerClick"] = T(G::CoinsPerClick);
-    j["UpgradeCPCPrice"] = T(G::UpgradeCPCPrice);
-    j["WingCoinChance"] = T(G::WingCoinChance);
-    j["UpgradeWingCoinChance"] = T(G::UpgradeWingCoinChance);
-    j["CoinsAmmount"] = T(G::CoinsAmmount);
-    j["timeLeft"] = G::timeLeft;
-    j["WCMayhemTime"] = G::WCMayhemTime;
-    j["TimeLeftOnWCMayhem"] = G::TimeLeftOnWCMayhem;
-    j["TimeLeftOnBC"] = G::TimeLeftOnBC;
-    j["BestCoin"] = G::BestCoin ? json(G::BestCoin->Name) : json(nullptr);
-    j["isBestCoin"] = G::isBestCoin;
-    j["HoursForCollection"] = G::HoursForCollection;
-    j["NewDate"] = G::NewDate.ToIso8601();
-    j["OldDate"] = G::OldDate.ToIso8601();
-    j["WasOffline"] = G::WasOffline;
-    j["WasOfflineWithAd"] = G::WasOfflineWithAd;
-    j["MoneytoAdd"] = T(G::MoneytoAdd);
-    j["MusicOn"] = G::MusicOn;
-    j["SoundOn"] = G::SoundOn;
-    j["StartsRequiered"] = G::StartsRequiered;
-    j["CoinsPerSecond"] = T(G::CoinsPerSecond);
-    j["CoinsInQ"] = T(G::CoinsInQ);
-    j["CoinsMaxPerQ"] = T(G::CoinsMaxPerQ);
-    j["CoinsPerCycle"] = T(G::CoinsPerCycle);
-    j["QTime"] = G::QTime;
-    j["CoinSpeedInPipe"] = T(G::CoinSpeedInPipe);
-    j["MaxMiniGames"] = T(G::MaxMiniGames);
-    j["Röhrentype"] = G::Röhrentype;
-    j["MiniGameOnePrice"] = T(G::MiniGameOnePrice);
-    j["MiniGameTwoPrice"] = T(G::MiniGameTwoPrice);
-    j["MiniGameThreePrice"] = T(G::MiniGameThreePrice);
-    j["MiniGameFourPrice"] = T(G::MiniGameFourPrice);
-    j["MiniGameFivePrice"] = T(G::MiniGameFivePrice);
-    j["MiniGameSixPrice"] = T(G::MiniGameSixPrice);
-    j["TubeOnePrice"] = T(G::TubeOnePrice);
-    j["TubeTwoPrice"] = T(G::TubeTwoPrice);
-    j["TubeThreePrice"] = T(G::TubeThreePrice);
-    j["TubeFourPrice"] = T(G::TubeFourPrice);
-    j["TubeFivePrice"] = T(G::TubeFivePrice);
-    j["TubeSixPrice"] = T(G::TubeSixPrice);
-    j["TubeSevenPrice"] = T(G::TubeSevenPrice);
-    j["UpgradeMiniGameOne"] = T(G::UpgradeMiniGameOne);
-    j["UpgradeMiniGameTwo"] = T(G::UpgradeMiniGameTwo);
-    j["UpgradeMiniGameThree"] = T(G::UpgradeMiniGameThree);
-    j["UpgradeMiniGameFour"] = T(G::UpgradeMiniGameFour);
-    j["UpgradeMiniGameFive"] = T(G::UpgradeMiniGameFive);
-    j["BoosterManager"] = {
-        {"isInstCash", BoosterManager::isInstCash}, {"InstCashTimer", BoosterManager::InstCashTimer},
-        {"isDblCash", BoosterManager::isDblCash},   {"DblCashTimer", BoosterManager::DblCashTimer},
-        {"isWCCash", BoosterManager::isWCCash},     {"WCCashTimer", BoosterManager::WCCashTimer},
-        {"isBCash", BoosterManager::isBCash},       {"BCashTimer", BoosterManager::BCashTimer},
-    };
-    j["CurrentLevel"] = PrestigeManager::CurrentLevel;
+    // Every class-level field of the state record, from the state tables.
+    GameState::WriteJson(j);
     ControllerJson(j);
     CoinsJson(j);
     OfflineJson(w, j);

@@ -27,6 +27,7 @@ public:
     operator const std::string&() const { return str(); }  // NOLINT: reads as the string
     bool empty() const { return str().empty(); }
     bool operator==(const std::string& o) const { return str() == o; }
+    bool operator==(const StringRef& o) const { return str() == o.str(); }
 
 private:
     static const std::string& Empty() {

@@ -6,6 +6,7 @@
 #include "game/boosters/BoosterManager.h"
 #include "game/boosters/InstantCashHint.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Theme.h"
 #include "scenes/UiKit.h"
@@ -35,9 +36,8 @@ struct RowWidgets {
 
 Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* gm) {
     auto request = offer.request;
-    Button* b = ui::MakeButton(
-        w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg", [gm, request] { (gm->*request)(); },
-        "Watch ad", 42);
+    Button* b = ui::MakeButton(w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg",
+                               [gm, request] { (gm->*request)(); }, {.caption = "Watch ad", .fontSize = 42});
     auto* ads = b->gameObject()->AddComponent<AdsManager>();
     ads->myPlacementId = offer.placement;
     ads->button = b;
@@ -48,18 +48,19 @@ Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* g
 RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& offer, GameManager* gm, bool timed) {
     const ThemeColors& t = CurrentTheme();
     GameObject* row = ui::Panel(w, window, std::string("Row") + offer.placement, ui::At(480, y, kRowWidth, kRowHeight),
-                                t.panelDark, 30);
+                                t.panelDark, {.radius = 30});
     ui::Picture(w, row, "Icon", ui::At(105, 115, 160, 160), offer.icon);
-    ui::Text(w, row, "Title", ui::At(400, 60, 400, 70), offer.title, 50, t.accent, TextAlign::Left);
+    ui::Text(w, row, "Title", ui::At(400, 60, 400, 70), offer.title,
+             {.fontSize = 50, .color = t.accent, .align = TextAlign::Left});
     // Light text: the rows are the theme's dark panel colour.
-    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), offer.description, 32, Color(1, 0.97f, 0.9f),
-             TextAlign::Left);
+    ui::Text(w, row, "Description", ui::At(400, 115, 400, 50), offer.description,
+             {.fontSize = 32, .color = Color(1, 0.97f, 0.9f), .align = TextAlign::Left});
     RowWidgets r;
     r.button = AdButton(w, row, offer, gm)->gameObject();
     if (!timed) return r;
 
     const std::string base = offer.button;
-    r.progress = ui::Panel(w, row, "Progress", ui::At(520, 185, 740, 76), Color(0, 0, 0, 0.45f), 20);
+    r.progress = ui::Panel(w, row, "Progress", ui::At(520, 185, 740, 76), Color(0, 0, 0, 0.45f), {.radius = 20});
     UIRect barRect;
     barRect.anchor = {0, 0};
     barRect.pivot = {0, 0.5f};
@@ -71,7 +72,7 @@ RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& offer, Game
     barImage->color = Color::Hex(0x4fd35b);
     barImage->cornerRadius = 18;
     barImage->raycastTarget = false;
-    r.timer = ui::Text(w, row, "Countdown", ui::At(520, 185, 300, 70), "00:00", 44)->gameObject();
+    r.timer = ui::Text(w, row, "Countdown", ui::At(520, 185, 300, 70), "00:00", {.fontSize = 44})->gameObject();
     r.progress->SetActive(false);
     r.timer->SetActive(false);
     return r;
@@ -87,7 +88,7 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     // The manager sits outside the menu window so the countdowns keep running while
     // the menu is closed; its widgets are the rows inside the window.
     GameObject* holder = w.CreateUIObject("BoosterPanel", refs.canvas, ui::At(0, 0, 0, 0));
-    holder->tag = "BMG";
+    holder->tag = tag::BoosterManager;
     auto* bm = holder->AddComponent<BoosterManager>();
     bm->Colors.keys = {{0.0f, Color::Hex(0xe0453a)}, {0.5f, Color::Hex(0xf2c230)}, {1.0f, Color::Hex(0x4fd35b)}};
 
@@ -129,9 +130,10 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     RowWidgets r = Row(w, window, 780, eight, gm, false);
     bm->EightHOfflineAdButton = r.button;
     GameObject* row = r.button->Parent();
-    GameObject* label = ui::Panel(w, row, "ActiveLabel", ui::At(745, 115, 290, 110), Color(0, 0, 0, 0.45f), 24);
+    GameObject* label =
+        ui::Panel(w, row, "ActiveLabel", ui::At(745, 115, 290, 110), Color(0, 0, 0, 0.45f), {.radius = 24});
     label->GetComponent<Image>()->raycastTarget = false;
-    Label* text = ui::Text(w, label, "ActiveText", ui::Fill(), "CURRENTLY ACTIVE", 34, t.accent);
+    Label* text = ui::Text(w, label, "ActiveText", ui::Fill(), "CURRENTLY ACTIVE", {.fontSize = 34, .color = t.accent});
     bm->LabelForText = label;
     bm->TextInLabel = text->gameObject();
     label->SetActive(false);

@@ -12,6 +12,7 @@
 #include "game/coins/MovementPath.h"
 #include "game/coins/PipeScript.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "scenes/SceneParts.h"
 #include "services/Log.h"
 
@@ -67,7 +68,7 @@ void BuildPlayField(World& w, MainSceneRefs& refs) {
         cm->Sprites = CoinPictures();
     }
 
-    GameObject* block = w.CreateObject("Block");
+    GameObject* block = w.CreateObject(object::Block);
     block->localPosition = {0, 0, 0};
     block->localScale = {ConboxBehaviour::kRestingScale, ConboxBehaviour::kRestingScale, 0};
     auto* sr = block->AddComponent<SpriteRenderer>();
@@ -103,7 +104,7 @@ void BuildMainTube(World& w) {
     // Coins enter above the screen, run down the tube, and past its mouth either fall
     // (main scene) or keep going straight out of the field.
     GameObject* finish = w.CreateObject("TubePath");
-    finish->tag = "Finish";
+    finish->tag = tag::Finish;
     auto* path = finish->AddComponent<MovementPath>();
     path->PathType = PathTypes::linear;
     path->PathSequence = {PathPoint(w, finish, "TubeTop", {2.1f, 5.6f, 0}),

@@ -11,7 +11,7 @@ namespace {
 // A slider named after the operation it calls: a dark track and a bar filled to the value.
 Slider* VolumeSlider(World& w, GameObject* parent, const std::string& name, float y, void (DeviceSettings::*set)(float),
                      DeviceSettings* ds) {
-    GameObject* track = ui::Panel(w, parent, name, ui::At(620, y, 440, 64), Color(0, 0, 0, 0.45f), 32);
+    GameObject* track = ui::Panel(w, parent, name, ui::At(620, y, 440, 64), Color(0, 0, 0, 0.45f), {.radius = 32});
     Image* fill = ui::Picture(w, track, "Fill", ui::Fill(), "ui/bar.svg", false);
     fill->color = CurrentTheme().accent;
     auto* slider = track->AddComponent<Slider>();
@@ -30,17 +30,17 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
     GameObject* settingsMenu = settingsWindow->Parent() ? settingsWindow->Parent() : settingsWindow;
     ds->SettingsMenu = Ref<GameObject>(settingsMenu);
 
-    ui::MakeButton(
-        w, settingsWindow, "SetDeviceMenu.true", ui::At(450, 990, 520, 120), "ui/btn_grey.svg",
-        [ds] { ds->SetDeviceMenu(true); }, "Options", 52);
+    ui::MakeButton(w, settingsWindow, "SetDeviceMenu.true", ui::At(450, 990, 520, 120), "ui/btn_grey.svg",
+                   [ds] { ds->SetDeviceMenu(true); }, {.caption = "Options", .fontSize = 52});
 
     GameObject* window = nullptr;
     GameObject* menu = ui::Dialog(w, settingsMenu, "DeviceMenu", {900, 1650}, t.panel, &window);
-    ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Options", 88, t.accent);
+    ui::Text(w, window, "Title", ui::At(450, 100, 700, 120), "Options", {.fontSize = 88, .color = t.accent});
     ui::MakeButton(w, window, "SetDeviceMenu.false", ui::At(810, 90, 130, 130), "ui/close.svg",
                    [ds] { ds->SetDeviceMenu(false); });
 
-    ui::Text(w, window, "UsageLabel", ui::At(300, 260, 480, 110), "Usage reports", 56, t.text, TextAlign::Left);
+    ui::Text(w, window, "UsageLabel", ui::At(300, 260, 480, 110), "Usage reports",
+             {.fontSize = 56, .color = t.text, .align = TextAlign::Left});
     auto* usage = ui::MakeButton(w, window, "ToggleUsageReports", ui::At(680, 260, 240, 120), ds->ONSwitch,
                                  [ds] { ds->ToggleUsageReports(); });
     ds->UsageReportsSwitch = Ref<Image>(usage->GetComponent<Image>());
@@ -57,25 +57,24 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
         {"Effects", "SetEffectsVolume", 700, &DeviceSettings::SetEffectsVolume, &DeviceSettings::EffectsSlider},
     };
     for (const auto& row : rows) {
-        ui::Text(w, window, std::string(row.name) + "Label", ui::At(210, row.y, 300, 100), row.label, 52, t.text,
-                 TextAlign::Left);
+        ui::Text(w, window, std::string(row.name) + "Label", ui::At(210, row.y, 300, 100), row.label,
+                 {.fontSize = 52, .color = t.text, .align = TextAlign::Left});
         ds->*row.field = Ref<Slider>(VolumeSlider(w, window, row.name, row.y, row.set, ds));
     }
 
-    ui::Text(w, window, "SaveFolderLabel", ui::At(450, 860, 800, 90), "Save folder", 52, t.text);
-    ds->SaveFolderText = Ref<Label>(ui::Text(w, window, "SaveFolder", ui::At(450, 950, 820, 70), "", 34, t.text));
-    ui::MakeButton(
-        w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg", [ds] { ds->OpenSaveFolder(); },
-        "Open folder", 48);
-    ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers", 56, t.text, TextAlign::Left);
-    Button* notation = ui::MakeButton(
-        w, window, "ToggleNotation", ui::At(680, 1240, 300, 120), "ui/btn_grey.svg", [ds] { ds->ToggleNotation(); },
-        "1.23M", 48);
+    ui::Text(w, window, "SaveFolderLabel", ui::At(450, 860, 800, 90), "Save folder", {.fontSize = 52, .color = t.text});
+    ds->SaveFolderText =
+        Ref<Label>(ui::Text(w, window, "SaveFolder", ui::At(450, 950, 820, 70), "", {.fontSize = 34, .color = t.text}));
+    ui::MakeButton(w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg",
+                   [ds] { ds->OpenSaveFolder(); }, {.caption = "Open folder", .fontSize = 48});
+    ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers",
+             {.fontSize = 56, .color = t.text, .align = TextAlign::Left});
+    Button* notation = ui::MakeButton(w, window, "ToggleNotation", ui::At(680, 1240, 300, 120), "ui/btn_grey.svg",
+                                      [ds] { ds->ToggleNotation(); }, {.caption = "1.23M", .fontSize = 48});
     ds->NotationText = Ref<Label>(ui::Caption(notation));
     if (w.platform().desktopWindow)
-        ui::MakeButton(
-            w, window, "QuitGame", ui::At(450, 1460, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
-            "Quit game");
+        ui::MakeButton(w, window, "QuitGame", ui::At(450, 1460, 520, 150), "ui/btn_red.svg", [ds] { ds->QuitGame(); },
+                       {.caption = "Quit game"});
 
     menu->SetActive(false);
     ds->DeviceMenu = Ref<GameObject>(menu);

@@ -6,6 +6,7 @@
 
 #include "game/coins/MovementPath.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/IdleSceneManager.h"
 #include "game/idle/MiniGameBase.h"
@@ -100,7 +101,7 @@ void BuildTrack(World& w) {
     }
 
     GameObject* finish = w.CreateObject("IdlePath");
-    finish->tag = "Finish";
+    finish->tag = tag::Finish;
     auto* path = finish->AddComponent<MovementPath>();
     // A loop never turns the shared direction around, so no coin is sent back up when
     // another one reaches the last point.
@@ -151,11 +152,12 @@ Template TileTemplate(int kind) {
         ui::Picture(w, tile, "Picture", ui::At(kTileWidth / 2, 100, 170, 170),
                     "minigames/mg" + std::to_string(kind) + ".svg");
         ui::Text(w, tile, "Production", ui::At(kTileWidth / 2, 212, 400, 50),
-                 std::string(kKinds[kind - 1].title) + "  +" + std::to_string(base->CoinsPerSecond) + "/s", 34, t.text);
+                 std::string(kKinds[kind - 1].title) + "  +" + std::to_string(base->CoinsPerSecond) + "/s",
+                 {.fontSize = 34, .color = t.text});
         const bool top = kind == 6;
-        Button* b = ui::MakeButton(
-            w, tile, "OpenMenu", ui::At(kTileWidth / 2, 275, 360, 76), top ? "ui/btn_max.svg" : "ui/btn_blue.svg",
-            [up] { up->OpenMenu(); }, top ? "MAX" : "UPGRADE", 36);
+        Button* b = ui::MakeButton(w, tile, "OpenMenu", ui::At(kTileWidth / 2, 275, 360, 76),
+                                   top ? "ui/btn_max.svg" : "ui/btn_blue.svg", [up] { up->OpenMenu(); },
+                                   {.caption = top ? "MAX" : "UPGRADE", .fontSize = 36});
         up->OpenMenuButton = b;
         return tile;
     };
@@ -167,11 +169,12 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
     shade.a = 0.6f;
     auto [view, sv, content] = ui::MakeScrollList(w, canvas, "MiniGameList", ui::At(850, 1145, kListWidth, 1110), shade,
                                                   {kListWidth, kContentTopPadding}, 28);
-    view->tag = "SVH";
+    view->tag = tag::ScrollViewHandler;
     auto* h = view->AddComponent<ScrollViewHandler>();
     h->scrollView = sv;
-    Label* hint = ui::Text(w, view, "EmptyHint", ui::At(kListWidth / 2, 300, kListWidth - 40, 300),
-                           "No mini games yet.\nBuy one in the\nMini Games shop!", 44, Color(1, 1, 1));
+    Label* hint =
+        ui::Text(w, view, "EmptyHint", ui::At(kListWidth / 2, 300, kListWidth - 40, 300),
+                 "No mini games yet.\nBuy one in the\nMini Games shop!", {.fontSize = 44, .color = Color(1, 1, 1)});
     hint->gameObject()->SetActive(false);
     h->EmptyHint = hint->gameObject();
     h->ScrollContent = content;
@@ -190,11 +193,14 @@ void BuildMiniGameList(World& w, GameObject* canvas) {
 void Gauge(World& w, GameObject* panel, const std::string& caption, float y, Ref<Label>& numbers, Ref<GameObject>& bar,
            Ref<Image>& barImage) {
     const ThemeColors& t = CurrentTheme();
-    ui::Text(w, panel, caption + "Caption", ui::At(270, y, 480, 60), caption, 46, t.text, TextAlign::Left);
-    numbers = ui::Text(w, panel, caption + "Numbers", ui::At(770, y, 480, 60), "0 / 0", 46, t.text, TextAlign::Right);
-    GameObject* trough = ui::Panel(
-        w, panel, caption + "Trough",
-        ui::At(520, y + 75, IdleSceneManager::MaxWidth + 20, IdleSceneManager::kBarHeight + 14), t.panelDark, 20);
+    ui::Text(w, panel, caption + "Caption", ui::At(270, y, 480, 60), caption,
+             {.fontSize = 46, .color = t.text, .align = TextAlign::Left});
+    numbers = ui::Text(w, panel, caption + "Numbers", ui::At(770, y, 480, 60), "0 / 0",
+                       {.fontSize = 46, .color = t.text, .align = TextAlign::Right});
+    GameObject* trough =
+        ui::Panel(w, panel, caption + "Trough",
+                  ui::At(520, y + 75, IdleSceneManager::MaxWidth + 20, IdleSceneManager::kBarHeight + 14), t.panelDark,
+                  {.radius = 20});
     UIRect br;
     br.anchor = {0, 0.5f};
     br.pivot = {0, 0.5f};
@@ -212,14 +218,15 @@ void BuildUpgrader(World& w, GameObject* canvas, IdleSceneManager* sm) {
     const ThemeColors& t = CurrentTheme();
     GameObject* win = nullptr;
     GameObject* menu = ui::Dialog(w, canvas, "UpgradeMenu", {900, 980}, t.panel, &win);
-    ui::Text(w, win, "Title", ui::At(450, 100, 700, 110), "UPGRADE", 80, t.accent);
+    ui::Text(w, win, "Title", ui::At(450, 100, 700, 110), "UPGRADE", {.fontSize = 80, .color = t.accent});
     sm->FromMiniGame = ui::Picture(w, win, "FromMiniGame", ui::At(215, 340, 270, 270), sm->MG1Prev);
-    ui::Text(w, win, "Arrow", ui::At(450, 340, 160, 120), ">>", 90, t.accent);
+    ui::Text(w, win, "Arrow", ui::At(450, 340, 160, 120), ">>", {.fontSize = 90, .color = t.accent});
     sm->ToMiniGame = ui::Picture(w, win, "ToMiniGame", ui::At(685, 340, 270, 270), sm->MG2Prev);
     ui::Picture(w, win, "PriceIcon", ui::At(260, 580, 90, 90), "ui/coin_icon.svg");
-    sm->PriceText = ui::Text(w, win, "PriceText", ui::At(500, 580, 420, 110), "0", 80, t.text, TextAlign::Left);
-    sm->UpgraderBuyButton = ui::MakeButton(
-        w, win, "BuyUpgrade", ui::At(450, 800, 520, 150), sm->BuyUsableSprite, [sm] { sm->BuyUpgrade(); }, "BUY", 60);
+    sm->PriceText = ui::Text(w, win, "PriceText", ui::At(500, 580, 420, 110), "0",
+                             {.fontSize = 80, .color = t.text, .align = TextAlign::Left});
+    sm->UpgraderBuyButton = ui::MakeButton(w, win, "BuyUpgrade", ui::At(450, 800, 520, 150), sm->BuyUsableSprite,
+                                           [sm] { sm->BuyUpgrade(); }, {.caption = "BUY", .fontSize = 60});
     ui::MakeButton(w, win, "CloseUpgrader", ui::At(820, 80, 130, 130), "ui/close.svg", [sm] { sm->CloseUpgrader(); });
     menu->SetActive(false);
     sm->UpgradeMenu = menu;
@@ -232,11 +239,11 @@ void BuildIdleScene(World& w) {
     GameObject* cam = BuildCamera(w);
     // Entered from the main scene, the production object is already there and keeps its
     // state; a second one would reload the stored game state over unsaved changes.
-    if (!w.FindWithTag("Idle")) BuildIdleManager(w);
+    if (!w.FindWithTag(tag::Idle)) BuildIdleManager(w);
     BuildTrack(w);
 
     GameObject* canvas = ui::MakeCanvas(w, "IdleCanvas");
-    GameObject* ctrl = w.CreateObject("IdleSceneManager");
+    GameObject* ctrl = w.CreateObject(object::IdleSceneManager);
     auto* sm = ctrl->AddComponent<IdleSceneManager>();
     sm->MG1Prev = "minigames/mg1.svg";
     sm->MG2Prev = "minigames/mg2.svg";
@@ -246,22 +253,21 @@ void BuildIdleScene(World& w) {
     sm->MG6Prev = "minigames/mg6.svg";
     sm->ColorGradient.keys = {{0.0f, Color::Hex(0xe8453c)}, {0.5f, Color::Hex(0xffd23f)}, {1.0f, Color::Hex(0x4cc94a)}};
 
-    ui::Panel(w, canvas, "Header", ui::At(540, 95, 1080, 190), t.panelDark, 0);
+    ui::Panel(w, canvas, "Header", ui::At(540, 95, 1080, 190), t.panelDark, {.radius = 0});
     ui::MakeButton(w, canvas, "LeaveIdle", ui::At(95, 95, 140, 140), "ui/back.svg", [sm] { sm->LeaveIdle(); });
     ui::Picture(w, canvas, "CoinIcon", ui::At(265, 95, 100, 100), "ui/coin_icon.svg");
-    sm->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(640, 95, 620, 130), "0", 100);
+    sm->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(640, 95, 620, 130), "0", {.fontSize = 100});
 
-    GameObject* stats = ui::Panel(w, canvas, "Stats", ui::At(540, 385, 1040, 370), t.panel, 36, t.outline, 6);
+    GameObject* stats = ui::Panel(w, canvas, "Stats", ui::At(540, 385, 1040, 370), t.panel,
+                                  {.radius = 36, .outline = t.outline, .outlineWidth = 6});
     Gauge(w, stats, "MINI GAMES", 45, sm->MiniGamesText, sm->ProgressbarMiniGames, sm->pbarMiniGames);
     Gauge(w, stats, "QUEUE", 215, sm->CoinsText, sm->ProgressbarCoinsinQ, sm->pbarCoins);
 
     BuildMiniGameList(w, canvas);
-    ui::MakeButton(
-        w, canvas, "OpenIdleShop", ui::At(625, 1810, 310, 140), "ui/btn_green.svg", [sm] { sm->OpenIdleShop(); },
-        "MINI GAMES", 44);
-    ui::MakeButton(
-        w, canvas, "OpenTubeShop", ui::At(920, 1810, 250, 140), "ui/btn_blue.svg", [sm] { sm->OpenTubeShop(); },
-        "TUBES", 44);
+    ui::MakeButton(w, canvas, "OpenIdleShop", ui::At(625, 1810, 310, 140), "ui/btn_green.svg",
+                   [sm] { sm->OpenIdleShop(); }, {.caption = "MINI GAMES", .fontSize = 44});
+    ui::MakeButton(w, canvas, "OpenTubeShop", ui::At(920, 1810, 250, 140), "ui/btn_blue.svg",
+                   [sm] { sm->OpenTubeShop(); }, {.caption = "TUBES", .fontSize = 44});
     BuildUpgrader(w, canvas, sm);
     BuildSceneExtras(w, cam, canvas);
 }

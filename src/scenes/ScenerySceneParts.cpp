@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/scenery/CamareDetector.h"
 #include "game/scenery/CameraColorDetector.h"
 #include "game/scenery/CloudGenerator.h"
@@ -21,7 +22,7 @@ constexpr int kGlowSortingOrder = -10;
 
 GameObject* MakeCloud(World& w) {
     GameObject* c = w.CreateObject("Cloud");
-    c->tag = "CLOUD";
+    c->tag = tag::Cloud;
     auto* sr = c->AddComponent<SpriteRenderer>();
     sr->sprite = "fx/cloud.svg";
     sr->size = {2.0f, 1.0f};
@@ -33,7 +34,7 @@ GameObject* MakeCloud(World& w) {
 
 void BuildCloudGenerator(World& w) {
     GameObject* gen = w.CreateObject("CloudGenerator");
-    gen->tag = "CloudGen";
+    gen->tag = tag::CloudGenerator;
     gen->AddComponent<CloudGenerator>()->cloud = MakeCloud;
 }
 
@@ -45,7 +46,7 @@ void BuildGlow(World& w) {
     sr->sortingOrder = kGlowSortingOrder;
     // Centred on the block and just below it in drawing order, wherever the play field
     // put it.
-    if (GameObject* block = w.Find("Block")) {
+    if (GameObject* block = w.Find(object::Block)) {
         Vec3 p = block->Position();
         glow->localPosition = {p.x, p.y, 0};
         if (auto* blockSprite = block->GetComponent<SpriteRenderer>())
@@ -82,26 +83,26 @@ void BuildResetDialog(World& w, MainSceneRefs& refs) {
     GameObject* menu = window->Parent() ? window->Parent() : window;
     GameObject* box = nullptr;
     GameObject* dialog = ui::Dialog(w, menu, "ResetDialog", {820, 620}, t.panel, &box);
-    ui::Text(w, box, "Question", ui::At(410, 130, 740, 120), "Reset all progress?", 72, t.accent);
-    ui::Text(w, box, "Warning", ui::At(410, 250, 740, 70), "Coins, upgrades, mini games", 50, t.text);
-    ui::Text(w, box, "Warning2", ui::At(410, 320, 740, 70), "and levels all start over.", 50, t.text);
-    ui::MakeButton(
-        w, box, "ResetAllGameData", ui::At(220, 480, 340, 150), "ui/btn_red.svg", [gm] { gm->ResetAllGameData(); },
-        "Reset");
-    ui::MakeButton(
-        w, box, "CancelReset", ui::At(600, 480, 340, 150), "ui/btn_green.svg",
-        [dialog = Ref<GameObject>(dialog)] {
-            if (auto* d = dialog.get()) d->SetActive(false);
-        },
-        "Cancel");
+    ui::Text(w, box, "Question", ui::At(410, 130, 740, 120), "Reset all progress?",
+             {.fontSize = 72, .color = t.accent});
+    ui::Text(w, box, "Warning", ui::At(410, 250, 740, 70), "Coins, upgrades, mini games",
+             {.fontSize = 50, .color = t.text});
+    ui::Text(w, box, "Warning2", ui::At(410, 320, 740, 70), "and levels all start over.",
+             {.fontSize = 50, .color = t.text});
+    ui::MakeButton(w, box, "ResetAllGameData", ui::At(220, 480, 340, 150), "ui/btn_red.svg",
+                   [gm] { gm->ResetAllGameData(); }, {.caption = "Reset"});
+    ui::MakeButton(w, box, "CancelReset", ui::At(600, 480, 340, 150), "ui/btn_green.svg",
+                   [dialog = Ref<GameObject>(dialog)] {
+                       if (auto* d = dialog.get()) d->SetActive(false);
+                   },
+                   {.caption = "Cancel"});
     dialog->SetActive(false);
 
-    ui::MakeButton(
-        w, window, "AskReset", ui::At(450, 1150, 760, 150), "ui/btn_red.svg",
-        [dialog = Ref<GameObject>(dialog)] {
-            if (auto* d = dialog.get()) d->SetActive(true);
-        },
-        "Reset game");
+    ui::MakeButton(w, window, "AskReset", ui::At(450, 1150, 760, 150), "ui/btn_red.svg",
+                   [dialog = Ref<GameObject>(dialog)] {
+                       if (auto* d = dialog.get()) d->SetActive(true);
+                   },
+                   {.caption = "Reset game"});
 
     // Opening the settings menu always shows the menu itself, never a leftover question.
     if (refs.buttonSettings)

@@ -7,6 +7,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/coins/LongClickButton.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/shop/ButtonColorForCoins.h"
 #include "game/shop/ButtonsColorScript.h"
 #include "game/shop/PrestigeButtonEnable.h"
@@ -21,7 +22,7 @@ namespace {
 
 // List geometry (canvas units, from the content's top). The rows' pitch is what the
 // level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
-constexpr float kContentWidth = 799.9991f;
+constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 332.094f;
 constexpr float kRowsTop = 2560;
 constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels
@@ -50,21 +51,25 @@ Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect
     Button* b = ui::MakeButton(w, parent, name, r, kRed, std::move(onClick));
     if (image) *image = b->GetComponent<Image>();
     const float bw = r.size.x, bh = r.size.y;
-    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption, bh * 0.25f);
-    return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0", bh * 0.36f);
+    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption,
+             {.fontSize = bh * 0.25f});
+    return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0",
+                    {.fontSize = bh * 0.36f});
 }
 
 void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     const ThemeColors& t = CurrentTheme();
     const std::string& kind = ShopManager::KindsInShopOrder()[row];
     const float cy = kRowsTop + float(row) * kRowPitch + kRowPitch / 2;
-    GameObject* panel =
-        ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel, 36, t.outline, 6);
+    GameObject* panel = ui::Panel(w, content, "Row." + kind, ui::At(kContentWidth / 2, cy, 780, 310), t.panel,
+                                  {.radius = 36, .outline = t.outline, .outlineWidth = 6});
     ui::Picture(w, panel, "Picture", ui::At(110, 155, 180, 180), PictureOfKind(kind));
-    Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind, 50, t.text, TextAlign::Left));
-    Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth", 36, t.text, TextAlign::Left));
-    shop->CoinWorthCurrent.emplace_back(
-        ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0", 46, t.accent, TextAlign::Left));
+    Plain(ui::Text(w, panel, "Name", ui::At(362, 62, 294, 72), kind,
+                   {.fontSize = 50, .color = t.text, .align = TextAlign::Left}));
+    Plain(ui::Text(w, panel, "WorthKey", ui::At(290, 160, 170, 60), "Worth",
+                   {.fontSize = 36, .color = t.text, .align = TextAlign::Left}));
+    shop->CoinWorthCurrent.emplace_back(ui::Text(w, panel, "Worth", ui::At(445, 160, 150, 64), "0",
+                                                 {.fontSize = 46, .color = t.accent, .align = TextAlign::Left}));
 
     Image* img = nullptr;
     shop->WorthPriceTexts.emplace_back(PriceButton(
@@ -76,9 +81,10 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
     worthLook->ButtonImage = img;
 
     if (row > 0) {
-        Plain(ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance", 36, t.text, TextAlign::Left));
-        shop->CoinChanceCurrent.emplace_back(
-            ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%", 46, t.accent, TextAlign::Left));
+        Plain(ui::Text(w, panel, "ChanceKey", ui::At(290, 240, 170, 60), "Chance",
+                       {.fontSize = 36, .color = t.text, .align = TextAlign::Left}));
+        shop->CoinChanceCurrent.emplace_back(ui::Text(w, panel, "Chance", ui::At(445, 240, 150, 64), "0%",
+                                                      {.fontSize = 46, .color = t.accent, .align = TextAlign::Left}));
         shop->ChancePriceTexts.emplace_back(PriceButton(
             w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
             "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
@@ -94,29 +100,45 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 }
 
 // One of the two upgrades that belong to no coin kind.
-void BoostPanel(World& w, GameObject* content, float cy, const std::string& title,
-                const std::vector<std::string>& icons, const std::string& hint, const std::string& buttonName,
-                const std::string& look, Ref<Label>& current, Ref<Label>& price, std::function<void()> buy) {
+struct BoostPanelSpec {
+    float cy;  // centre height in the content
+    std::string title;
+    std::vector<std::string> icons;  // later pictures sit on the first one, smaller
+    std::string hint;
+    std::string buttonName;  // the buy button's object (and the operation it calls)
+    std::string look;        // what the button's colour follows
+    Ref<Label>* current;     // receives the "Now" value label
+    Ref<Label>* price;       // receives the price label
+    std::function<void()> buy;
+};
+
+void BoostPanel(World& w, GameObject* content, BoostPanelSpec spec) {
     const ThemeColors& t = CurrentTheme();
+    const float cy = spec.cy;
+    const std::string& title = spec.title;
+    const std::string& hint = spec.hint;
+    const std::string& buttonName = spec.buttonName;
+    Ref<Label>& current = *spec.current;
+    Ref<Label>& price = *spec.price;
     GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
-                                  40, t.outline, 6);
-    Plain(ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, 56, t.text));
+                                  {.radius = 40, .outline = t.outline, .outlineWidth = 6});
+    Plain(ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, {.fontSize = 56, .color = t.text}));
     float size = 170;  // later pictures sit on the first one, smaller
-    for (const std::string& icon : icons) {
+    for (const std::string& icon : spec.icons) {
         ui::Picture(w, panel, "Icon", ui::At(130, 230, size, size), icon);
         size = 96;
     }
-    Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", 36, t.text));
-    current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", 64, t.accent);
+    Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", {.fontSize = 36, .color = t.text}));
+    current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", {.fontSize = 64, .color = t.accent});
     Image* img = nullptr;
-    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(buy), &img);
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(spec.buy), &img);
     auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
-    colour->NameToLookAt = look;
+    colour->NameToLookAt = spec.look;
     colour->ButtonImage = img;
     colour->RedButton = kRed;
     colour->GreenButton = kGreen;
     colour->MaxButton = kMax;
-    Plain(ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, 34, t.text));
+    Plain(ui::Text(w, panel, "Hint", ui::At(390, 400, 720, 110), hint, {.fontSize = 34, .color = t.text}));
 }
 
 struct PrestigeStep {
@@ -132,24 +154,26 @@ GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, cons
     const ThemeColors& t = CurrentTheme();
     const std::string n = std::to_string(s.level);
     GameObject* panel = ui::Panel(w, content, "PrestigePanel." + n, ui::At(kContentWidth / 2, cy, 780, 1060),
-                                  t.panelDark, 44, t.outline, 8);
-    ui::Text(w, panel, "Title", ui::At(390, 90, 560, 110), "Prestige", 80, t.accent);
+                                  t.panelDark, {.radius = 44, .outline = t.outline, .outlineWidth = 8});
+    ui::Text(w, panel, "Title", ui::At(390, 90, 560, 110), "Prestige", {.fontSize = 80, .color = t.accent});
     ui::MakeButton(w, panel, "OpenInfoForPrestige." + n, ui::At(690, 90, 120, 120), "ui/info.svg",
                    [shop, l = s.level] { shop->OpenInfoForPrestige(l); });
-    ui::Text(w, panel, "Goal", ui::At(390, 200, 720, 70), std::string("Travel to ") + s.destination, 52,
-             Color(1, 1, 1, 1));
+    ui::Text(w, panel, "Goal", ui::At(390, 200, 720, 70), std::string("Travel to ") + s.destination,
+             {.fontSize = 52, .color = Color(1, 1, 1, 1)});
     ui::Picture(w, panel, "Coin", ui::At(390, 380, 230, 230), PictureOfKind(s.coin));
     ui::Text(w, panel, "Need", ui::At(390, 560, 720, 64),
-             std::string("Needs ") + s.coin + " at " + std::to_string(s.chance) + "% chance", 44, Color(1, 1, 1, 1));
+             std::string("Needs ") + s.coin + " at " + std::to_string(s.chance) + "% chance",
+             {.fontSize = 44, .color = Color(1, 1, 1, 1)});
     ui::Text(w, panel, "Gain", ui::At(390, 640, 720, 60),
-             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins", 34, Color(1, 1, 1, 0.9f));
+             std::string("Worth upgrades of older coins x") + s.factor + ", five new coins",
+             {.fontSize = 34, .color = Color(1, 1, 1, 0.9f)});
 
     GameObject* button = w.CreateUIObject("CallPrestige." + n, panel, ui::At(390, 820, 600, 180));
     auto* image = button->AddComponent<Image>();
     image->sprite = "ui/prestige_red.svg";  // turned green by its check once the goal is met
-    ui::Text(w, button, "Caption", ui::At(330, 78, 440, 100), "Hold to prestige", 46);
+    ui::Text(w, button, "Caption", ui::At(330, 78, 440, 100), "Hold to prestige", {.fontSize = 46});
     // The hold's progress, a bar filling from the left under the caption.
-    ui::Panel(w, button, "Trough", ui::At(300, 142, 420, 30), Color(0, 0, 0, 0.35f), 15);
+    ui::Panel(w, button, "Trough", ui::At(300, 142, 420, 30), Color(0, 0, 0, 0.35f), {.radius = 15});
     Image* fill = ui::Picture(w, button, "Fill", ui::At(300, 142, 420, 30), "ui/bar.svg");
     fill->fillAmount = 0;
     auto* hold = button->AddComponent<LongClickButton>();
@@ -162,13 +186,13 @@ GameObject* PrestigePanel(World& w, GameObject* content, ShopManager* shop, cons
     enable->ChanceRequiered = s.chance;
     enable->MeButton = hold;
     enable->MeImage = image;
-    ui::Text(w, panel, "HoldHint", ui::At(390, 970, 720, 60), "Keep your finger on it for two seconds", 32,
-             Color(1, 1, 1, 0.8f));
+    ui::Text(w, panel, "HoldHint", ui::At(390, 970, 720, 60), "Keep your finger on it for two seconds",
+             {.fontSize = 32, .color = Color(1, 1, 1, 0.8f)});
     return panel;
 }
 
 void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
-    GameObject* menu = ui::Panel(w, canvas, "InfoMenu", ui::Fill(), Color(0, 0, 0, 0.6f), 0);
+    GameObject* menu = ui::Panel(w, canvas, "InfoMenu", ui::Fill(), Color(0, 0, 0, 0.6f), {.radius = 0});
     Image* frame = ui::Picture(w, menu, "InfoMenuFrame", ui::At(540, 960, 900, 1300), "ui/info_frame0.svg", true);
     shop->InfoMenu = menu;
     shop->InfoMenuFrame = frame->gameObject();
@@ -178,7 +202,8 @@ void InfoWindow(World& w, GameObject* canvas, ShopManager* shop) {
     const Color ink = Color::Hex(0x3b2612);
     // Dark text on the light page, without the outline labels have over scenery.
     auto line = [&](GameObject* page, const std::string& name, float y, const std::string& text, float size, Color c) {
-        ui::Text(w, page, name, ui::At(450, y, 680, size * 1.5f), text, size, c)->outline = Color(0, 0, 0, 0);
+        ui::Text(w, page, name, ui::At(450, y, 680, size * 1.5f), text, {.fontSize = size, .color = c})->outline =
+            Color(0, 0, 0, 0);
     };
     for (const PrestigeStep& s : kSteps) {
         GameObject* page = w.CreateUIObject("InfoPage." + std::to_string(s.level), frame->gameObject(), ui::Fill());
@@ -225,12 +250,28 @@ void BuildShopScene(World& w) {
     shop->scrollRect = scroll;
     shop->ScrollContent = content;
 
-    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades", 66, t.accent);
-    BoostPanel(w, content, 380, "Coins per tap", {"coins/bronze.svg"}, "Each tap of the block releases one more coin",
-               "BuyCPC", "CPC", shop->CoinsPerClickact, shop->CoinsPerClickPriceText, [shop] { shop->BuyCPC(); });
-    BoostPanel(w, content, 920, "Winged coin chance", {"coins/wings.svg", "coins/gold.svg"},
-               "Chance each second that a winged coin flies by", "BuyWCC", "WCC", shop->WingCoinChanceact,
-               shop->WingCoinChancePrice, [shop] { shop->BuyWCC(); });
+    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades",
+             {.fontSize = 66, .color = t.accent});
+    BoostPanel(w, content,
+               {.cy = 380,
+                .title = "Coins per tap",
+                .icons = {"coins/bronze.svg"},
+                .hint = "Each tap of the block releases one more coin",
+                .buttonName = "BuyCPC",
+                .look = "CPC",
+                .current = &shop->CoinsPerClickact,
+                .price = &shop->CoinsPerClickPriceText,
+                .buy = [shop] { shop->BuyCPC(); }});
+    BoostPanel(w, content,
+               {.cy = 920,
+                .title = "Winged coin chance",
+                .icons = {"coins/wings.svg", "coins/gold.svg"},
+                .hint = "Chance each second that a winged coin flies by",
+                .buttonName = "BuyWCC",
+                .look = "WCC",
+                .current = &shop->WingCoinChanceact,
+                .price = &shop->WingCoinChancePrice,
+                .buy = [shop] { shop->BuyWCC(); }});
     for (const PrestigeStep& s : kSteps) {
         GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
@@ -239,32 +280,32 @@ void BuildShopScene(World& w) {
     if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
         // The last world has no prestige: the panel's place tells the player so.
         GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
-                                    t.panelDark, 44, t.outline, 8);
-        ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", 76, t.accent);
-        ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave", 42,
-                 Color(1, 1, 1, 1));
+                                    t.panelDark, {.radius = 44, .outline = t.outline, .outlineWidth = 8});
+        ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", {.fontSize = 76, .color = t.accent});
+        ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave",
+                 {.fontSize = 42, .color = Color(1, 1, 1, 1)});
         const char* kinds[] = {"Mummy", "Oasis", "Temple", "Cactus", "Conspiracy"};
         for (int i = 0; i < 5; ++i)
             ui::Picture(w, top, "Coin", ui::At(110 + 140 * float(i), 480, 130, 130), PictureOfKind(kinds[i]));
-        ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go", 44,
-                 Color(1, 1, 1, 0.95f));
+        ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go",
+                 {.fontSize = 44, .color = Color(1, 1, 1, 0.95f)});
     }
-    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades", 66,
-             t.accent);
+    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades",
+             {.fontSize = 66, .color = t.accent});
     for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
     const int level = PrestigeManager::CurrentLevel;
     const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
     ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, kRowsTop + rowsShown * kRowPitch + 170, 760, 200),
-             level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds", 44,
-             Color(1, 1, 1, 0.95f));
+             level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds",
+             {.fontSize = 44, .color = Color(1, 1, 1, 0.95f)});
 
     // The top bar, drawn over the list's upper edge.
-    ui::Panel(w, canvas, "TopBar", ui::At(540, 125, 1080, 250), t.panelDark, 0);
+    ui::Panel(w, canvas, "TopBar", ui::At(540, 125, 1080, 250), t.panelDark, {.radius = 0});
     ui::MakeButton(w, canvas, "LeaveShop", ui::At(105, 125, 140, 140), "ui/back.svg", [shop] { shop->LeaveShop(); });
-    ui::Text(w, canvas, "Title", ui::At(540, 62, 600, 90), "Shop", 70, t.accent);
+    ui::Text(w, canvas, "Title", ui::At(540, 62, 600, 90), "Shop", {.fontSize = 70, .color = t.accent});
     ui::Picture(w, canvas, "CoinIcon", ui::At(330, 172, 84, 84), "ui/coin_icon.svg");
-    shop->MoneyText =
-        ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0", 80, Color(1, 1, 1, 1), TextAlign::Left);
+    shop->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0",
+                               {.fontSize = 80, .color = Color(1, 1, 1, 1), .align = TextAlign::Left});
 
     InfoWindow(w, canvas, shop);
     BuildSceneExtras(w, cam, canvas);

@@ -1,6 +1,7 @@
 // The level themes' scene data: the background holder and the wiring of the main
 // controller's theme manager to the main scene's camera, block, topper and buttons.
 #include "engine/UI.h"
+#include "game/core/Names.h"
 #include "game/shop/BackGroundBase.h"
 #include "game/shop/BackGroundManager.h"
 #include "scenes/SceneParts.h"
@@ -11,7 +12,7 @@ const char* const kThemes[3] = {"plains", "cave", "desert"};
 
 void BuildBackgroundHolder(World& w) {
     GameObject* holder = w.CreateObject("BackGrounds");
-    holder->tag = "BGS";
+    holder->tag = tag::Backgrounds;
     holder->AddComponent<BackGroundBase>();
     for (const char* theme : kThemes) {
         GameObject* set = w.CreateObject(std::string("BackGround.") + theme, holder);
@@ -32,7 +33,7 @@ void WireTheme(World& w, MainSceneRefs& refs) {
     m->ButtonIdle = spriteOf(refs.buttonIdle);
     m->ButtonShop = spriteOf(refs.buttonShop);
     m->TopperObj = refs.topper;
-    m->Tapvault = spriteOf(w.FindIncludingInactive("Block"));
+    m->Tapvault = spriteOf(w.FindIncludingInactive(object::Block));
     m->BackgroundColors = {Color::Hex(0x7ec8f0), Color::Hex(0x2b2540), Color::Hex(0xf39c4a)};
     m->Buttons.clear();
     m->Tapvaults.clear();

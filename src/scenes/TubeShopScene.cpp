@@ -1,6 +1,7 @@
 // The tube shop: one row per tube with its picture, what it raises, its price and buy
 // button; the last two tubes' rows appear from the prestige levels that unlock them.
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/ButtonsColorScriptTubes.h"
 #include "game/idle/IdleTubeShopManager.h"
 #include "scenes/IdleShopFrame.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr float kContentWidth = 799.9991f;
+constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 355, kRowHeight = 340, kRowTop = 10;
 // Five rows show at the first level; the content grows for the extra rows.
 constexpr float kBaseContentHeight = kRowTop + 4 * kRowPitch + kRowHeight + 16;
@@ -47,23 +48,25 @@ GameObject* Row(World& w, GameObject* content, IdleTubeShopManager* sm, int inde
     const int tube = index + 2;  // the shop sells tubes 2 to 8
     GameObject* row =
         ui::Panel(w, content, "Row" + std::to_string(tube),
-                  ui::At(kContentWidth / 2, kRowTop + index * kRowPitch + kRowHeight / 2, 780, kRowHeight), t.panel, 32,
-                  t.outline, 5);
+                  ui::At(kContentWidth / 2, kRowTop + index * kRowPitch + kRowHeight / 2, 780, kRowHeight), t.panel,
+                  {.radius = 32, .outline = t.outline, .outlineWidth = 5});
     row->GetComponent<Image>()->raycastTarget = false;
     ui::Picture(w, row, "Picture", ui::At(150, kRowHeight / 2, 250, 250),
                 "tubeshop/tube" + std::to_string(tube) + ".svg");
-    ui::Text(w, row, "Title", ui::At(540, 50, 440, 70), o.title, 52, t.accent, TextAlign::Left);
+    ui::Text(w, row, "Title", ui::At(540, 50, 440, 70), o.title,
+             {.fontSize = 52, .color = t.accent, .align = TextAlign::Left});
     ui::Text(w, row, "Stats", ui::At(540, 110, 440, 46),
-             "+" + std::to_string(o.maxMiniGames) + " mini games  +" + std::to_string(o.speed) + " speed", 32, t.text,
-             TextAlign::Left);
-    ui::Text(w, row, "Capacity", ui::At(540, 152, 440, 46), "+" + std::to_string(o.capacity) + " queue", 32, t.text,
-             TextAlign::Left);
+             "+" + std::to_string(o.maxMiniGames) + " mini games  +" + std::to_string(o.speed) + " speed",
+             {.fontSize = 32, .color = t.text, .align = TextAlign::Left});
+    ui::Text(w, row, "Capacity", ui::At(540, 152, 440, 46), "+" + std::to_string(o.capacity) + " queue",
+             {.fontSize = 32, .color = t.text, .align = TextAlign::Left});
     ui::Picture(w, row, "PriceIcon", ui::At(355, 210, 56, 56), "ui/coin_icon.svg");
-    sm->*(o.priceText) = ui::Text(w, row, "Price", ui::At(570, 210, 360, 60), "0", 48, t.text, TextAlign::Left);
+    sm->*(o.priceText) = ui::Text(w, row, "Price", ui::At(570, 210, 360, 60), "0",
+                                  {.fontSize = 48, .color = t.text, .align = TextAlign::Left});
     auto buy = o.buy;
     // Grey until the first look is worked out: a tube further ahead keeps it.
-    Button* b = ui::MakeButton(
-        w, row, o.buttonName, ui::At(560, 285, 380, 90), "ui/btn_grey.svg", [sm, buy] { (sm->*buy)(); }, "BUY", 44);
+    Button* b = ui::MakeButton(w, row, o.buttonName, ui::At(560, 285, 380, 90), "ui/btn_grey.svg",
+                               [sm, buy] { (sm->*buy)(); }, {.caption = "BUY", .fontSize = 44});
     auto* look = b->gameObject()->AddComponent<ButtonsColorScriptTubes>();
     look->NameToLookAt = o.watch;
     look->ButtonImage = b->GetComponent<Image>();

@@ -24,14 +24,14 @@ GameObject* MakeCanvas(World& w, const std::string& name, int sortOrder) {
     return c;
 }
 
-GameObject* Panel(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill, float radius,
-                  Color outline, float outlineWidth) {
+GameObject* Panel(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill,
+                  const PanelStyle& style) {
     GameObject* p = w.CreateUIObject(name, parent, r);
     auto* im = p->AddComponent<Image>();
     im->color = fill;
-    im->cornerRadius = radius;
-    im->outline = outline;
-    im->outlineWidth = outlineWidth;
+    im->cornerRadius = style.radius;
+    im->outline = style.outline;
+    im->outlineWidth = style.outlineWidth;
     return p;
 }
 
@@ -44,19 +44,19 @@ Image* Picture(World& w, GameObject* parent, const std::string& name, UIRect r, 
     return im;
 }
 
-Label* Text(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& text, float fontSize,
-            Color color, TextAlign align) {
+Label* Text(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& text,
+            const TextStyle& style) {
     GameObject* p = w.CreateUIObject(name, parent, r);
     auto* l = p->AddComponent<Label>();
     l->text = text;
-    l->fontSize = fontSize;
-    l->color = color;
-    l->align = align;
+    l->fontSize = style.fontSize;
+    l->color = style.color;
+    l->align = style.align;
     return l;
 }
 
 Button* MakeButton(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& sprite,
-                   std::function<void()> onClick, const std::string& caption, float fontSize) {
+                   std::function<void()> onClick, const ButtonCaption& caption) {
     GameObject* b = w.CreateUIObject(name, parent, r);
     auto* im = b->AddComponent<Image>();
     im->sprite = sprite;
@@ -68,10 +68,10 @@ Button* MakeButton(World& w, GameObject* parent, const std::string& name, UIRect
     }
     auto* btn = b->AddComponent<Button>();
     if (onClick) btn->AddListener(std::move(onClick));
-    if (!caption.empty()) {
+    if (!caption.caption.empty()) {
         UIRect lr = Fill();
         lr.size = {-24, 0};
-        Text(w, b, "Caption", lr, caption, fontSize);
+        Text(w, b, "Caption", lr, caption.caption, {.fontSize = caption.fontSize});
     }
     return btn;
 }
@@ -85,7 +85,7 @@ Label* Caption(Button* b) {
 
 ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name, UIRect r, Color fill, Vec2 contentSize,
                           float radius) {
-    GameObject* view = Panel(w, parent, name, r, fill, radius);
+    GameObject* view = Panel(w, parent, name, r, fill, {.radius = radius});
     auto* sv = view->AddComponent<ScrollView>();
     UIRect cr;
     cr.anchor = {0.5f, 0};
@@ -98,9 +98,9 @@ ScrollList MakeScrollList(World& w, GameObject* parent, const std::string& name,
 
 GameObject* Dialog(World& w, GameObject* parent, const std::string& name, Vec2 size, Color windowColor,
                    GameObject** window) {
-    GameObject* backdrop = Panel(w, parent, name, Fill(), Color(0, 0, 0, 0.55f), 0);
-    GameObject* win =
-        Panel(w, backdrop, "Window", At(540, 960, size.x, size.y), windowColor, 48, Color(0.1f, 0.07f, 0.05f, 0.9f), 8);
+    GameObject* backdrop = Panel(w, parent, name, Fill(), Color(0, 0, 0, 0.55f), {.radius = 0});
+    GameObject* win = Panel(w, backdrop, "Window", At(540, 960, size.x, size.y), windowColor,
+                            {.radius = 48, .outline = Color(0.1f, 0.07f, 0.05f, 0.9f), .outlineWidth = 8});
     if (window) *window = win;
     return backdrop;
 }

@@ -2,6 +2,7 @@
 // The rewarded-video ads service, as the game sees it: listeners, initialisation,
 // readiness per placement, showing a placement and the finish result.
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class ShowResult { Failed, Skipped, Finished };
@@ -30,6 +31,17 @@ public:
     /// Scripted services (tests, headless driver): answer the ad being shown with this
     /// result. Returns false when no ad is pending.
     virtual bool AnswerPending(ShowResult /*result*/) { return false; }
+
+    /// A video the game draws itself (the desktop stand-in has no window of its own).
+    struct Video {
+        std::string placement;
+        float secondsLeft = 0;
+    };
+    /// The video on screen now, for the game to draw; none when the service draws its own
+    /// or nothing plays.
+    virtual std::optional<Video> VideoToDraw() const { return std::nullopt; }
+    /// The close control of a video the game draws: ends it early (skipped).
+    virtual void CloseVideo() {}
 
     /// Whoever hosts the service hears here when an ad starts to cover the app (true) and
     /// when it closes (false); the world sends the app to the background and back. An ad

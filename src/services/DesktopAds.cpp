@@ -40,6 +40,11 @@ void DesktopAds::Tick(float dt) {
     if (secondsLeft_ <= 0) End(ShowResult::Finished);
 }
 
+std::optional<IAdsService::Video> DesktopAds::VideoToDraw() const {
+    if (!showing_) return std::nullopt;
+    return Video{.placement = placement_, .secondsLeft = secondsLeft_};
+}
+
 void DesktopAds::Close() {
     if (showing_) End(ShowResult::Skipped);
 }

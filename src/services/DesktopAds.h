@@ -27,6 +27,8 @@ public:
     void Close();
 
     bool Showing() const override { return showing_; }
+    std::optional<Video> VideoToDraw() const override;
+    void CloseVideo() override { Close(); }
     const std::string& Placement() const { return placement_; }
     float SecondsLeft() const { return secondsLeft_; }
     float Seconds() const { return seconds_; }

@@ -30,6 +30,7 @@ public:
     std::optional<std::string> TakeDroppedFile() override;
     /// The oldest queued toast, removed from the queue (empty when none).
     std::string TakeToast();
+    std::string TakeToastToDraw() override { return TakeToast(); }
     bool HasToast() const { return !toasts_.empty(); }
     /// Every address asked for, in order (what a player would have seen open).
     const std::deque<std::string>& Opened() const { return opened_; }

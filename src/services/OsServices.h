@@ -12,6 +12,9 @@ public:
     virtual std::string PackageId() = 0;
     /// Shows a short message; returns false when there is no activity to show it on.
     virtual bool ShowToast(const std::string& message) = 0;
+    /// The oldest toast the game must draw itself ("" when none); services that show
+    /// their own toasts have none.
+    virtual std::string TakeToastToDraw() { return {}; }
     /// Puts text on the system clipboard; false when there is no clipboard.
     virtual bool SetClipboardText(const std::string&) { return false; }
     /// The clipboard's text; nullopt when it holds none.

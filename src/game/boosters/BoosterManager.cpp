@@ -6,6 +6,8 @@
 
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
+#include "game/core/StateTable.h"
 
 namespace {
 
@@ -56,11 +58,7 @@ void Refresh(BoosterManager& b, TimedWidgets w, float timer, float full) {
 
 }  // namespace
 
-void BoosterManager::ResetClassState() {
-    bmg = nullptr;
-    isInstCash = isDblCash = isWCCash = isBCash = false;
-    InstCashTimer = DblCashTimer = WCCashTimer = BCashTimer = 0;
-}
+void BoosterManager::ResetClassState() { GameState::ResetTable("BoosterManager"); }  // boosters/BoostersState.cpp
 
 std::string BoosterManager::CountdownText(float seconds) {
     // Rounded to the millisecond, half away from zero, as a time span from seconds is.
@@ -152,7 +150,7 @@ void BoosterManager::LoadOfflineTime() {
 }
 
 void BoosterManager::Start() {
-    GameObject* o = world().FindWithTag("BMG");
+    GameObject* o = world().FindWithTag(tag::BoosterManager);
     bmg = o ? o->GetComponent<BoosterManager>() : nullptr;
     LoadInstCash();
     LoadDblCash();

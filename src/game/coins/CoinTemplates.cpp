@@ -5,6 +5,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/FollowPath.h"
 #include "game/coins/WingCoin.h"
+#include "game/core/Names.h"
 
 namespace {
 // Tube coins are drawn smaller and shrink to half scale when they leave the tube.
@@ -29,7 +30,7 @@ Template MakeTubeCoinTemplate(bool mainScene) {
         GameObject* o = w.CreateObject("TubeCoin");
         o->localScale = {kTubeCoinScale, kTubeCoinScale, 1};
         // Start on the path's first point, so the coin is never seen elsewhere.
-        if (GameObject* finish = w.FindWithTag("Finish"))
+        if (GameObject* finish = w.FindWithTag(tag::Finish))
             if (auto* path = finish->GetComponent<MovementPath>(); path && !path->PathSequence.empty())
                 if (GameObject* first = path->PathSequence.front().get()) o->SetPosition(first->Position());
         auto* sr = o->AddComponent<SpriteRenderer>();
@@ -44,7 +45,7 @@ Template MakeTubeCoinTemplate(bool mainScene) {
 Template MakeWingCoinTemplate() {
     return [](World& w) {
         GameObject* o = w.CreateObject("WingCoin");
-        o->tag = "WC";
+        o->tag = tag::WingCoin;
         o->localPosition = {-3, 0, 0};
         auto* coin = o->AddComponent<SpriteRenderer>();
         coin->size = {0.8f, 0.8f};

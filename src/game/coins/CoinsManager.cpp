@@ -6,8 +6,10 @@
 
 #include "engine/World.h"
 #include "game/coins/CoinJson.h"
+#include "game/coins/CoinKindRef.h"
 #include "game/coins/SavingCoinsData.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "services/Log.h"
 #include "services/Random.h"
 #include "services/Result.h"
@@ -66,7 +68,7 @@ BigInteger ParseAmount(const Coin& c, const char* field, const std::string& text
 
 CoinsManager* CoinsManager::OnController() {
     if (!World::HasCurrent()) return nullptr;
-    auto controllers = World::Current().FindGameObjectsWithTag("GameController");
+    auto controllers = World::Current().FindGameObjectsWithTag(tag::GameController);
     // During a reload the older controller is about to go; the newest one owns the scene.
     for (auto it = controllers.rbegin(); it != controllers.rend(); ++it)
         if (!(*it)->DestroyPending())

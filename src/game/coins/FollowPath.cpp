@@ -3,6 +3,7 @@
 #include "engine/Math.h"
 #include "engine/World.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "services/Log.h"
 
 FollowPath::FollowPath() : Speed(bigint::ToFloat(GameManager::CoinSpeedInPipe)) {}
@@ -12,7 +13,7 @@ PathPointSequence FollowPath::GetNextPathPoint() { return PathPointSequence(MyPa
 void FollowPath::Start() {
     // The tube may have been upgraded since the coin was made.
     Speed = bigint::ToFloat(GameManager::CoinSpeedInPipe);
-    GameObject* finish = world().FindWithTag("Finish");
+    GameObject* finish = world().FindWithTag(tag::Finish);
     MyPath = finish ? finish->GetComponent<MovementPath>() : nullptr;
     if (!MyPath) {
         Log::Error("Movement Path cannot be null, I must have a path to follow.");

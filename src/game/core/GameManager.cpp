@@ -2,9 +2,8 @@
 
 #include "engine/Audio.h"
 #include "engine/UI.h"
-#include "game/boosters/BoosterManager.h"
-#include "game/coins/CoinsManager.h"
 #include "game/core/MusicManager.h"
+#include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
 #include "game/shop/BackGroundManager.h"
 #include "game/shop/PrestigeManager.h"
@@ -12,62 +11,20 @@
 #include "services/Random.h"
 #include "services/SettingsStore.h"
 
-void GameManager::ResetClassState() {
-    SetNotation(Notation::Suffixes);
-    Coins = 0;
-    CPS = 0;
-    CoinsPerClick = 0;
-    UpgradeCPCPrice = 0;
-    WingCoinChance = 0;
-    UpgradeWingCoinChance = 0;
-    CoinsAmmount = 0;
-    timeLeft = 1;
-    WCMayhemTime = 0;
-    TimeLeftOnWCMayhem = 0;
-    TimeLeftOnBC = 0;
-    BestCoin = nullptr;
-    isBestCoin = false;
-    HoursForCollection = 0;
-    NewDate = {};
-    OldDate = {};
-    WasOffline = false;
-    WasOfflineWithAd = false;
-    MoneytoAdd = 0;
-    MusicOn = false;
-    SoundOn = false;
-    StartsRequiered = 0;
-    CoinsPerSecond = 0;
-    CoinsInQ = 0;
-    CoinsMaxPerQ = 0;
-    CoinsPerCycle = 10;
-    QTime = 0;
-    CoinSpeedInPipe = 0;
-    MaxMiniGames = 0;
-    Röhrentype = 0;
-    MiniGameOnePrice = MiniGameTwoPrice = MiniGameThreePrice = 0;
-    MiniGameFourPrice = MiniGameFivePrice = MiniGameSixPrice = 0;
-    TubeOnePrice = TubeTwoPrice = TubeThreePrice = TubeFourPrice = 0;
-    TubeFivePrice = TubeSixPrice = TubeSevenPrice = 0;
-    UpgradeMiniGameOne = 12500000;
-    UpgradeMiniGameTwo = 175000000;
-    UpgradeMiniGameThree = BigInteger(7500000000LL);
-    UpgradeMiniGameFour = BigInteger(950000000000LL);
-    UpgradeMiniGameFive = BigInteger(75000000000000LL);
-    BoosterManager::ResetClassState();
-    PrestigeManager::CurrentLevel = 0;
-    keepStoreAtNextLoad_ = false;
-    saveAtNextLoad_ = false;
-}
+// The older layout's save moves into the coin catalogue (coins/OldSaveMigration.cpp).
+// Until the coin file holds it, its keys (and their marker "SilverWorth") stay, so a
+// failed start loses nothing.
+void GameManager::DetectOldGameData() { oldSaveMoved_ = seams.moveOldSave && seams.moveOldSave(*this); }
 
 GameManager* GameManager::Controller() {
     if (!World::HasCurrent()) return nullptr;
-    GameObject* o = World::Current().FindWithTag("GameController");
+    GameObject* o = World::Current().FindWithTag(tag::GameController);
     return o ? o->GetComponent<GameManager>() : nullptr;
 }
 
 GameManager* GameManager::ByName() {
     if (!World::HasCurrent()) return nullptr;
-    GameObject* o = World::Current().Find("GameManager");
+    GameObject* o = World::Current().Find(object::GameManager);
     return o ? o->GetComponent<GameManager>() : nullptr;
 }
 
@@ -76,7 +33,7 @@ void GameManager::Awake() {
     World& w = world();
     // 1. Keep one controller: the search lists the oldest first, so the one from an
     //    earlier load goes and the one belonging to this scene stays.
-    auto controllers = w.FindGameObjectsWithTag("GameController");
+    auto controllers = w.FindGameObjectsWithTag(tag::GameController);
     w.DontDestroyOnLoad(gameObject());
     if (controllers.size() > 1) w.Destroy(controllers.front());
     w.OnSceneUnload(this, [this](bool unloaded) { SaveAfterSceneUnload(unloaded); });
@@ -87,14 +44,14 @@ void GameManager::Awake() {
     p.targetFrameRate = p.displayRefreshRate > 0 ? p.displayRefreshRate : 60;
 
     // 3. The coin catalogue, once per process.
-    if (!CoinsManager::AllCoins) {
+    if (!seams.catalogueReady || !seams.catalogueReady()) {
         if (p.settings->HasKey("SilverWorth")) {
             // The migrated coin file and the end of the old layout are saved as one.
             SaveBatch batch(p.saves);
             DetectOldGameData();
             if (oldSaveMoved_) p.settings->DeleteKey("SilverWorth");
-        } else if (auto* cm = gameObject()->GetComponent<CoinsManager>()) {
-            cm->InitializeCoins();
+        } else if (seams.buildCatalogue) {
+            seams.buildCatalogue(*this);
         }
     }
     // 4.-6. Settings, then the rating countdown.
@@ -111,7 +68,7 @@ void GameManager::Awake() {
     // 10.-11. Switch pictures; start the music if it should play and does not.
     if (MusicOn) {
         if (auto* b = MusicButton.get()) b->sprite = ONSwitch;
-        GameObject* mm = w.FindWithTag("MM");
+        GameObject* mm = w.FindWithTag(tag::Music);
         auto* src = mm ? mm->GetComponent<AudioSource>() : nullptr;
         if (src && !src->IsPlaying()) MusicManager::PlayMusic();
     } else if (auto* b = MusicButton.get()) {
@@ -149,8 +106,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::Update(float dt) {
     World& w = world();
-    const std::string& scene = w.ActiveSceneName();
-    const bool main = scene == "GamePlay";
+    const bool main = w.ActiveSceneName() == scene::GamePlayName;
     timeLeft -= dt;
     if (timeLeft < 0 && main) {
         if (auto* l = CPSText.get()) l->text = "CPS: " + MakeCommaStellen(bigint::ToText(CPS));
@@ -211,9 +167,9 @@ void GameManager::SetCreditsMenu(bool yesno) {
 
 void GameManager::GotoShop() {
     SaveAllVars();
-    world().LoadScene(1);
+    world().LoadScene(scene::Shop);
 }
-void GameManager::GotoGame() { world().LoadScene(0); }
-void GameManager::GotoIdle() { world().LoadScene(2); }
-void GameManager::GoToIdleShop() { world().LoadScene(3); }
-void GameManager::GoToIdleTubeShop() { world().LoadScene(4); }
+void GameManager::GotoGame() { world().LoadScene(scene::GamePlay); }
+void GameManager::GotoIdle() { world().LoadScene(scene::Idle); }
+void GameManager::GoToIdleShop() { world().LoadScene(scene::IdleShop); }
+void GameManager::GoToIdleTubeShop() { world().LoadScene(scene::TubeShop); }

@@ -7,8 +7,10 @@
 // The controller object ("GameManager", tag "GameController") survives scene changes, so
 // Update runs in every scene; a reload of the main scene keeps the newest controller.
 //
-// The operations are implemented next to the subsystem they belong to:
+// The operations live in core; what a subsystem does for them comes through the seams
+// the subsystems register at start-up (GameManagerSeams below, game/Subsystems.cpp):
 //   core/GameManager.cpp          start-up, per-frame routine, back key, menus, scenes
+//   core/GameManagerState.cpp     the state table; ResetClassState
 //   core/GameManagerSettings.cpp  GetAllVars / SaveAllVars
 //   core/GameManagerSound.cpp     switches and sound effects
 //   core/NumberFormat.cpp         MakeCommaStellen
@@ -16,15 +18,15 @@
 //   core/GameManagerUsage.cpp     usage reports
 //   core/DetectOldGameData.cpp    old-save migration
 //   core/ResetAllGameData.cpp     full reset
-//   coins/GameManagerCoins.cpp    coin burst, winged-coin spawns
-//   boosters/GameManagerAwards.cpp ad requests and awards
-//   offline/GameManagerOffline.cpp doubled offline payout
+//   core/GameManagerAwards.cpp    coin burst, winged coins, ad requests and awards,
+//                                 doubled offline payout (through the seams)
+// The seams are implemented by coins/CoinsSeams.cpp, boosters/Awards.cpp and
+// offline/OfflineSeams.cpp.
 #include <string>
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "game/coins/CoinKindRef.h"
 #include "services/BigInt.h"
 #include "services/Clock.h"
 #include "services/SaveCommit.h"
@@ -32,6 +34,28 @@
 class Label;
 class Image;
 class AudioSource;
+class GameManager;
+class CoinKindRef;  // game/coins/CoinKindRef.h
+
+/// The work the coins, boosters and offline subsystems do for the controller. Set once
+/// at start-up by the subsystems (game/Subsystems.cpp); an unset seam does nothing.
+struct GameManagerSeams {
+    // coins
+    bool (*catalogueReady)() = nullptr;                 // the coin catalogue is built
+    void (*buildCatalogue)(GameManager& gm) = nullptr;  // from the coin file or the definitions
+    bool (*moveOldSave)(GameManager& gm) = nullptr;     // true once the coin file holds it
+    void (*deleteCoinFile)() = nullptr;
+    void (*rebuildCatalogue)() = nullptr;  // on the newest controller (after an import)
+    void (*coinExplosion)(GameManager& gm, int32_t ammount) = nullptr;
+    void (*spawnWingCoin)(GameManager& gm) = nullptr;
+    BigInteger (*instantCash)() = nullptr;  // the instant-cash award's amount
+    void (*holdBestCoin)() = nullptr;       // BestCoin = the best unlocked kind
+    // boosters
+    void (*showAd)(const std::string& placement) = nullptr;
+    void (*resolveAward)(const std::string& placement) = nullptr;
+    // offline
+    void (*giveDoubleMoney)() = nullptr;
+};
 
 class GameManager : public Component {
 public:
@@ -50,7 +74,8 @@ public:
     static inline float TimeLeftOnWCMayhem = 0;
     static inline float TimeLeftOnBC = 0;
     // The entry is kept alive, so a prestige that rebuilds the catalogue leaves it valid.
-    static inline CoinKindRef BestCoin;
+    // Defined with the coins (coins/CoinsState.cpp); include game/coins/CoinKindRef.h to use it.
+    static CoinKindRef BestCoin;
     static inline bool isBestCoin = false;
 
     // ---- offline earnings ----
@@ -95,8 +120,16 @@ public:
     static inline BigInteger UpgradeMiniGameFive = BigInteger(75000000000000LL);
 
     /// Puts every class-level field back to its class-initialisation value (tests, and
-    /// the headless driver between runs in one process).
+    /// the headless driver between runs in one process): the controller's state table
+    /// and every table the subsystems registered (core/StateTable.h).
     static void ResetClassState();
+    /// Registers the controller's state table (core/GameManagerState.cpp); first of all.
+    static void RegisterStateTable();
+    /// The two one-shot marks of the next scene load, cleared (part of the reset).
+    static void ResetLoadFlags() { keepStoreAtNextLoad_ = saveAtNextLoad_ = false; }
+
+    // ---- the work the subsystems do for the controller ----
+    static inline GameManagerSeams seams;
 
     // ---- scene references (per instance, set by the main scene builder) ----
     Ref<Label> CoinText;

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/World.h"
+#include "game/core/Names.h"
 
 void MusicManager::Awake() {
     if (instance && instance != this) {
@@ -17,11 +18,11 @@ void MusicManager::OnDestroy() {
 }
 
 void MusicManager::PlayMusic() {
-    GameObject* o = World::Current().FindWithTag("MM");
+    GameObject* o = World::Current().FindWithTag(tag::Music);
     if (auto* a = o ? o->GetComponent<AudioSource>() : nullptr) a->UnPause();
 }
 
 void MusicManager::PauseMusic() {
-    GameObject* o = World::Current().FindWithTag("MM");
+    GameObject* o = World::Current().FindWithTag(tag::Music);
     if (auto* a = o ? o->GetComponent<AudioSource>() : nullptr) a->Pause();
 }

@@ -1,9 +1,8 @@
 // Starting the game over: every saved key and both save files go, the coin catalogue is
 // rebuilt from its definitions and the main scene loads afresh, so its start-up reads
 // first-run values.
-#include "game/coins/CoinsManager.h"
-#include "game/coins/SavingCoinsData.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/SaveCommit.h"
 #include "services/SettingsStore.h"
@@ -14,8 +13,8 @@ void GameManager::ResetAllGameData() {
     CoinsInQ = 0;
     if (SettingsStore* store = world().platform().settings) store->DeleteAll();
     SavingMiniGames::DeleteObject();
-    SavingCoinsData::DeleteObject();
-    if (auto* catalogue = gameObject()->GetComponent<CoinsManager>()) catalogue->InitializeCoins();
+    if (seams.deleteCoinFile) seams.deleteCoinFile();
+    if (seams.buildCatalogue) seams.buildCatalogue(*this);
     KeepStoreAsIsAtNextLoad();
-    world().LoadScene(0);
+    world().LoadScene(scene::GamePlay);
 }

@@ -2,8 +2,8 @@
 
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "services/AtomicFile.h"
 #include "services/Clock.h"
@@ -140,10 +140,10 @@ void SaveTransfer::ConfirmImport(bool yes) {
               std::to_string(savedoc::Level(content)));
     // The game starts over from the imported save, as after a prestige.
     GameManager::CoinsInQ = 0;
-    if (CoinsManager* catalogue = CoinsManager::OnController()) catalogue->InitializeCoins();
+    if (GameManager::seams.rebuildCatalogue) GameManager::seams.rebuildCatalogue();
     if (IdleManager* idle = IdleManager::Find()) idle->LoadMiniGames();
     GameManager::KeepStoreAsIsAtNextLoad();
-    world().LoadScene(0);
+    world().LoadScene(scene::GamePlay);
     Toast("Save imported: balance " + GameManager::MakeCommaStellen(savedoc::Balance(content)) + ", level " +
           std::to_string(savedoc::Level(content)) + ".");
 }

@@ -3,6 +3,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/Log.h"
 
@@ -23,7 +24,7 @@ int IdleManager::ProductionOf(const std::string& kind) {
 
 IdleManager* IdleManager::Find() {
     if (!World::HasCurrent()) return nullptr;
-    GameObject* o = World::Current().FindWithTag("Idle");
+    GameObject* o = World::Current().FindWithTag(tag::Idle);
     return o ? o->GetComponent<IdleManager>() : nullptr;
 }
 
@@ -38,7 +39,7 @@ void IdleManager::Start() {
     // A scene that brings its own instance creates a duplicate; the older one goes. The
     // newcomer carries on with its timers, so production follows game time only: a scene
     // change must not start a fresh second (a free fill at every entry of the main scene).
-    auto all = w.FindGameObjectsWithTag("Idle");
+    auto all = w.FindGameObjectsWithTag(tag::Idle);
     if (all.size() >= 2) {
         if (auto* older = all.front()->GetComponent<IdleManager>(); older && older != this) {
             SecondTimer = older->SecondTimer;
@@ -62,7 +63,7 @@ void IdleManager::Update(float) {
 }
 
 void IdleManager::LoadIdleVars() {
-    if (GameObject* o = world().Find("GameManager"))
+    if (GameObject* o = world().Find(object::GameManager))
         if (auto* gm = o->GetComponent<GameManager>()) {
             gm->GetAllVars();
             return;
@@ -71,7 +72,7 @@ void IdleManager::LoadIdleVars() {
 }
 
 void IdleManager::SaveIdleVars() {
-    if (GameObject* o = world().Find("GameManager"))
+    if (GameObject* o = world().Find(object::GameManager))
         if (auto* gm = o->GetComponent<GameManager>()) {
             gm->SaveAllVars();
             return;

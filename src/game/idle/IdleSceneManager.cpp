@@ -4,6 +4,7 @@
 
 #include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/MiniGameUpgrader.h"
 #include "game/idle/SavingMiniGames.h"
@@ -19,7 +20,7 @@ void SetBar(GameObject* bar, Image* image, const Gradient& g, float fraction) {
 }  // namespace
 
 void IdleSceneManager::Start() {
-    if (GameObject* o = world().Find("IdleManager")) Idlemgr = o->GetComponent<IdleManager>();
+    if (GameObject* o = world().Find(object::IdleManager)) Idlemgr = o->GetComponent<IdleManager>();
 }
 
 void IdleSceneManager::Update(float) {
@@ -114,7 +115,7 @@ void IdleSceneManager::BuyUpgrade() {
         }
         im->LoadMiniGames();
     }
-    world().LoadScene(2);
+    world().LoadScene(scene::Idle);
     CloseUpgrader();
     ScrollViewHandler::SetScrollHeightForUpgrade();
 }

@@ -3,6 +3,7 @@
 #include "services/Log.h"
 
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/SavingMiniGames.h"
 #include "game/shop/PrestigeManager.h"
@@ -63,7 +64,7 @@ void IdleShopSceneManager::BuyMiniGameFive() { Buy(GameManager::MiniGameFivePric
 void IdleShopSceneManager::BuyMiniGameSix() { Buy(GameManager::MiniGameSixPrice, 4, "MiniGame6"); }
 
 void IdleShopSceneManager::SetIdleTubeHeight(float height, int32_t newmgs) {
-    if (GameObject* c = ScrollContent.get()) c->rect.size = Vec2(799.9991f, height);
+    if (GameObject* c = ScrollContent.get()) c->rect.size = Vec2(kShopContentWidth, height);
     for (int32_t i = 0; i < newmgs && size_t(i) < AllExtraMGS.size(); ++i)
         if (GameObject* o = AllExtraMGS[size_t(i)].get()) o->SetActive(true);
 }

@@ -1,6 +1,7 @@
 #include "game/idle/IdleTubeShopManager.h"
 
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/shop/PrestigeManager.h"
 
 void IdleTubeShopManager::Start() {
@@ -50,7 +51,7 @@ void IdleTubeShopManager::BuyTubeSix() { Buy(6, GameManager::TubeSixPrice, 15, 2
 void IdleTubeShopManager::BuyTubeSeven() { Buy(7, GameManager::TubeSevenPrice, 10, 2, 500); }
 
 void IdleTubeShopManager::SetIdleTubeHeight(float height, int32_t newPipes) {
-    if (GameObject* c = ScrollContent.get()) c->rect.size = Vec2(799.9991f, height);
+    if (GameObject* c = ScrollContent.get()) c->rect.size = Vec2(kShopContentWidth, height);
     for (int32_t i = 0; i < newPipes && size_t(i) < AllExtraPipes.size(); ++i)
         if (GameObject* o = AllExtraPipes[size_t(i)].get()) o->SetActive(true);
 }

@@ -1,5 +1,6 @@
 #include "game/idle/ScrollViewHandler.h"
 
+#include "game/core/Names.h"
 #include "game/core/SettingsCodec.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/MiniGameUpgrader.h"
@@ -50,7 +51,7 @@ GameObject* ScrollViewHandler::GenerateItem(const std::string& MiniGameToAdd, in
 
 void ScrollViewHandler::SaveScrollHeightForUpgrade() {
     World& w = World::Current();
-    if (GameObject* o = w.FindWithTag("SVH"))
+    if (GameObject* o = w.FindWithTag(tag::ScrollViewHandler))
         if (auto* sv = o->GetComponent<ScrollView>()) scrollHeight = sv->normalizedPosition.y;
     didUpgrade = true;
     SettingsStore& s = *w.platform().settings;
@@ -63,7 +64,7 @@ void ScrollViewHandler::SetScrollHeightForUpgrade() {
     SettingsStore& s = *w.platform().settings;
     didUpgrade = settings_codec::GetBool(s, "didUpgrade", "False");
     if (!didUpgrade) return;
-    GameObject* o = w.FindWithTag("SVH");
+    GameObject* o = w.FindWithTag(tag::ScrollViewHandler);
     scrollHeight = s.GetFloat("scrollHeight", 0);
     if (auto* sv = o ? o->GetComponent<ScrollView>() : nullptr) sv->normalizedPosition = Vec2(0, scrollHeight);
 }

@@ -9,6 +9,7 @@
 #include "game/boosters/BoosterManager.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/SettingsCodec.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/SavingMiniGames.h"
@@ -174,8 +175,8 @@ void OfflineManager::SetOfflineMenu(bool yesno) {
 
 void OfflineManager::StartOfflineCashAd() {
     GameManager* gm = GameManager::Controller();
-    AdsManager::ShowSpecificAd("rewardedVideo");
-    if (gm) gm->AdShown = "rewardedVideo";
+    AdsManager::ShowSpecificAd(placement::OfflineMenu);
+    if (gm) gm->AdShown = placement::OfflineMenu;
 }
 
 void OfflineManager::GiveMoney() {

@@ -1,10 +1,11 @@
 #include "game/scenery/CloudGenerator.h"
 
+#include "game/core/Names.h"
 #include "services/Random.h"
 
 void CloudGenerator::Start() {
     World& w = world();
-    auto generators = w.FindGameObjectsWithTag("CloudGen");
+    auto generators = w.FindGameObjectsWithTag(tag::CloudGenerator);
     if (generators.size() > 1) w.Destroy(generators.front());
     RandomCooldown = 1;
 }

@@ -1,6 +1,7 @@
 #include "game/shop/BackGroundManager.h"
 
 #include "engine/World.h"
+#include "game/core/Names.h"
 #include "game/shop/PrestigeManager.h"
 
 namespace {
@@ -47,7 +48,7 @@ void BackGroundManager::SetBackGround() {
 void BackGroundManager::GetAllBackGrounds() {
     // The oldest holder is the one that survives, so the theme lands on it even in the
     // frame in which a newly loaded copy still exists.
-    GameObject* holder = world().FindWithTag("BGS");
+    GameObject* holder = world().FindWithTag(tag::Backgrounds);
     for (size_t i = 0; i < BackGrounds.size(); ++i) BackGrounds[i] = holder ? holder->Child(i) : nullptr;
 }
 

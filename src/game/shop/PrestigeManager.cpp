@@ -6,6 +6,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/coins/SavingCoinsData.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/Log.h"
@@ -47,8 +48,8 @@ void PrestigeManager::DeleteOldData() {
     CoinsManager::UnconvertedCoinData = {};
     CoinsManager::AllCoins = std::vector<std::shared_ptr<CoinBaseRuntime>>{};
     if (auto* cm = CoinsManager::OnController()) cm->InitializeCoins();
-    auto wingCoins = w.FindGameObjectsWithTag("WC");
-    auto clouds = w.FindGameObjectsWithTag("CLOUD");
+    auto wingCoins = w.FindGameObjectsWithTag(tag::WingCoin);
+    auto clouds = w.FindGameObjectsWithTag(tag::Cloud);
     for (GameObject* o : wingCoins) w.Destroy(o);
     for (GameObject* o : clouds) w.Destroy(o);
 }

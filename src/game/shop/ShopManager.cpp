@@ -2,6 +2,7 @@
 
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/SaveCommit.h"
@@ -66,7 +67,7 @@ void ShopManager::Update(float) {
 }
 
 void ShopManager::SetUpgradesAndContent(float scrollheight, int ammountofnewCoins, int prestMenus, int prestoEnable) {
-    if (GameObject* content = ScrollContent.get()) content->rect.size = {799.9991f, scrollheight};
+    if (GameObject* content = ScrollContent.get()) content->rect.size = {kShopContentWidth, scrollheight};
     for (int i = 0; i < ammountofnewCoins && i < int(AllCoinUISForPrestige.size()); ++i)
         if (GameObject* row = AllCoinUISForPrestige[size_t(i)].get()) row->SetActive(true);
     for (int i = 0; i < prestMenus && i < int(PrestigeBois.size()); ++i)

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "game/Subsystems.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "services/Log.h"
@@ -95,14 +96,13 @@ void MoveChance(const SettingsStore& s, const char* key, int32_t& field) {
 
 }  // namespace
 
-void GameManager::DetectOldGameData() {
-    oldSaveMoved_ = false;
-    SettingsStore* store = world().platform().settings;
-    CoinsManager* catalogue = gameObject()->GetComponent<CoinsManager>();
+bool subsystems::MoveOldSave(GameManager& gm) {
+    SettingsStore* store = gm.world().platform().settings;
+    CoinsManager* catalogue = gm.gameObject()->GetComponent<CoinsManager>();
     if (!catalogue) catalogue = CoinsManager::OnController();
     if (!store || !catalogue) {
         Log::Error("Cannot move the old save: no settings store or no coin catalogue");
-        return;
+        return false;
     }
 
     std::vector<::Coin>& coins = CoinsManager::UnconvertedCoinData;
@@ -111,7 +111,7 @@ void GameManager::DetectOldGameData() {
         // which keeps a saved one rather than replace it with a stand-in.
         Log::Error("Cannot move the old save: the coin definitions cannot be used");
         catalogue->InitializeCoins();
-        return;
+        return false;
     }
     // Commonest first, so that index i is the i-th kind of the definitions.
     std::reverse(coins.begin(), coins.end());
@@ -133,9 +133,10 @@ void GameManager::DetectOldGameData() {
     std::reverse(coins.begin(), coins.end());
     catalogue->ConvertToRuntimeData();
     catalogue->SaveAllCoinData();
-    oldSaveMoved_ = CoinsManager::LastSaveSucceeded();
-    if (oldSaveMoved_)
+    const bool moved = CoinsManager::LastSaveSucceeded();
+    if (moved)
         Log::Info("Moved the old save into the coin catalogue (" + std::to_string(kinds) + " kinds)");
     else
         Log::Error("The old save could not be written to the coin file; it stays in the settings for the next start");
+    return moved;
 }

@@ -1,11 +1,11 @@
-#include "game/boosters/AdOverlay.h"
+#include "scenes/AdOverlay.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/World.h"
-#include "services/DesktopAds.h"
-#include "services/DesktopOs.h"
+#include "services/Ads.h"
+#include "services/OsServices.h"
 
 void AdOverlay::Awake() {
     // One overlay per process: the copy built by a later load of the main scene goes.
@@ -24,22 +24,25 @@ void AdOverlay::Update(float dt) {
 }
 
 void AdOverlay::UpdateVideo() {
-    auto* ads = dynamic_cast<DesktopAds*>(world().platform().ads);
-    const bool showing = ads && ads->Showing();
+    IAdsService* ads = world().platform().ads;
+    const std::optional<IAdsService::Video> video = ads ? ads->VideoToDraw() : std::nullopt;
+    const bool showing = video.has_value();
     if (GameObject* v = Video.get(); v && v->ActiveSelf() != showing) v->SetActive(showing);
     if (!showing) return;
-    if (Label* l = VideoPlacement.get()) l->text = ads->Placement();
+    if (Label* l = VideoPlacement.get()) l->text = video->placement;
     if (Label* l = VideoCountdown.get()) {
-        const int left = int(std::ceil(std::max(0.0f, ads->SecondsLeft())));
+        const int left = int(std::ceil(std::max(0.0f, video->secondsLeft)));
         l->text = "Reward in " + std::to_string(left) + " s";
     }
 }
 
 void AdOverlay::UpdateToast(float dt) {
-    auto* os = dynamic_cast<DesktopOs*>(world().platform().os);
-    if (toastLeft_ <= 0 && os && os->HasToast()) {
-        toast_ = os->TakeToast();
-        toastLeft_ = kToastSeconds;
+    IOsServices* os = world().platform().os;
+    if (toastLeft_ <= 0 && os) {
+        if (std::string next = os->TakeToastToDraw(); !next.empty()) {
+            toast_ = std::move(next);
+            toastLeft_ = kToastSeconds;
+        }
     } else if (toastLeft_ > 0) {
         toastLeft_ -= dt;
         if (toastLeft_ <= 0) toast_.clear();

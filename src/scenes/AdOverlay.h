@@ -1,7 +1,7 @@
 #pragma once
-// Draws what the desktop stand-ins put on screen: the full-screen "video" of an ad
-// (placement, seconds to the reward, a close control that skips it) and short toast
-// messages that fade out. Lives on its own canvas above everything, across scenes.
+// Draws what the services leave to the game to show, from the state they expose: the
+// full-screen "video" of an ad (placement, seconds to the reward, a close control that
+// skips it) and short toast messages that fade out. Lives on its own canvas above everything, across scenes.
 #include <string>
 
 #include "engine/Component.h"

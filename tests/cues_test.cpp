@@ -13,7 +13,7 @@
 #include "game/core/ButtonShake.h"
 #include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
-#include "game/core/MainScreenCues.h"
+#include "game/shop/MainScreenCues.h"
 #include "game/shop/PrestigeManager.h"
 
 using G = GameManager;

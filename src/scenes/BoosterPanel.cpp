@@ -145,6 +145,7 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     // Best Coin's ten seconds of effect, shown apart from its cooldown bar.
     if (GameObject* bcPanel = bcRow.button->Parent()) {
         auto* effect = bcPanel->AddComponent<BestCoinEffectText>();
-        effect->Text = ui::Text(w, bcPanel, "Effect", ui::At(760, 62, 260, 60), "", 38, t.accent);
+        effect->Text =
+            ui::Text(w, bcPanel, "Effect", ui::At(760, 62, 260, 60), "", {.fontSize = 38, .color = t.accent});
     }
 }

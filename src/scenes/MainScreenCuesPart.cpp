@@ -2,7 +2,7 @@
 // is affordable, chips of the running boosters under the coins per second, a hint to
 // tap the block until the first tap, and the floating amounts layer.
 #include "game/core/GainFloats.h"
-#include "game/core/MainScreenCues.h"
+#include "game/shop/MainScreenCues.h"
 #include "scenes/SceneParts.h"
 #include "scenes/Theme.h"
 #include "scenes/UiKit.h"
@@ -45,16 +45,17 @@ void BuildMainScreenCues(World& w, MainSceneRefs& r) {
     for (int i = 0; i < MainScreenCues::kChipCount; ++i) {
         const float cx = left + kChipWidth / 2 + float(i) * (kChipWidth + kChipGap);
         GameObject* chip = ui::Panel(w, holder, "BoosterChip" + std::to_string(i), ui::At(cx, 410, kChipWidth, 64),
-                                     Color(0, 0, 0, 0.5f), 32, t.accent, 3);
+                                     Color(0, 0, 0, 0.5f), {.radius = 32, .outline = t.accent, .outlineWidth = 3});
         chip->GetComponent<Image>()->raycastTarget = false;
-        cues->ChipTexts[i] = ui::Text(w, chip, "ChipText", ui::Fill(), "", 36, t.accent);
+        cues->ChipTexts[i] = ui::Text(w, chip, "ChipText", ui::Fill(), "", {.fontSize = 36, .color = t.accent});
         chip->SetActive(false);
         cues->Chips[i] = chip;
     }
 
-    GameObject* hint = ui::Panel(w, holder, "TapHint", ui::At(540, 1420, 760, 110), Color(0, 0, 0, 0.55f), 55);
+    GameObject* hint =
+        ui::Panel(w, holder, "TapHint", ui::At(540, 1420, 760, 110), Color(0, 0, 0, 0.55f), {.radius = 55});
     hint->GetComponent<Image>()->raycastTarget = false;
-    ui::Text(w, hint, "TapHintText", ui::Fill(), "Tap the block to earn coins", 50);
+    ui::Text(w, hint, "TapHintText", ui::Fill(), "Tap the block to earn coins", {.fontSize = 50});
     hint->SetActive(false);
     cues->TapHint = hint;
 

@@ -5,7 +5,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
-#include "game/core/MainScreenCues.h"
+#include "game/shop/MainScreenCues.h"
 #include "services/Random.h"
 
 void ConboxBehaviour::MoveButtons(bool away) {

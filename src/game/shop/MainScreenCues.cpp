@@ -1,4 +1,4 @@
-#include "game/core/MainScreenCues.h"
+#include "game/shop/MainScreenCues.h"
 
 #include <cmath>
 

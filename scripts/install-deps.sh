@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and its tools need.
-#   scripts/install-deps.sh [--with-tests] [--with-ci] [--with-tools]
+#   scripts/install-deps.sh [--with-tests] [--with-ci] [--with-tools] [--with-web]
 # Idempotent: packages already present are left alone; needs root (or sudo).
 set -euo pipefail
 
@@ -17,6 +17,8 @@ TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl 
 CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
 # Only for regenerating committed assets (tools/sound, tools/fonts) and plotting simulator runs (tools/plot_sim.py).
 TOOL_PKGS=(python3 python3-fonttools vorbis-tools fonts-dejavu-core python3-matplotlib)
+# The web build (scripts/web-deps.sh, scripts/web-build.sh) and its browser checks.
+WEB_PKGS=(emscripten dpkg-dev cmake make python3 tcl8.6 chromium nodejs gzip)
 
 want=("${BUILD_PKGS[@]}")
 for arg in "$@"; do
@@ -24,7 +26,8 @@ for arg in "$@"; do
     --with-tests) want+=("${TEST_PKGS[@]}") ;;
     --with-ci) want+=("${TEST_PKGS[@]}" "${CI_PKGS[@]}") ;;
     --with-tools) want+=("${TOOL_PKGS[@]}") ;;
-    *) echo "usage: $0 [--with-tests] [--with-ci] [--with-tools]" >&2; exit 2 ;;
+    --with-web) want+=("${WEB_PKGS[@]}") ;;
+    *) echo "usage: $0 [--with-tests] [--with-ci] [--with-tools] [--with-web]" >&2; exit 2 ;;
   esac
 done
 

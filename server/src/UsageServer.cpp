@@ -36,9 +36,11 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 
 // After the last answer on a connection the server stops sending and reads
 // what the client still sends for a moment, so that closing does not reset
-// the connection before the client has read the answer.
+// the connection before the client has read the answer. What it reads is thrown
+// away into one small buffer, so a client still sending a megabyte of header
+// gets its 431 instead of a reset, at no cost in memory.
 constexpr auto kLingerTime = std::chrono::seconds(1);
-constexpr std::size_t kLingerBytes = 64 * 1024;
+constexpr std::size_t kLingerBytes = 8 * 1024 * 1024;
 
 void LogError(const std::string& message) {
     // One write per line keeps lines from different threads apart.

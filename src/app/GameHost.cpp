@@ -139,10 +139,13 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
 
     WatchSaving();
     if (restored && os_) os_->ShowToast(*restored);
+    // The browser build has no threads for the snapshot writer: no automatic backups there.
+#ifndef __EMSCRIPTEN__
     if (SaveCommit* saves = world_->platform().saves) {
         snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
         saves->SetCommittedListener([this] { snapshots_->Committed(); });
     }
+#endif
     return {};
 }
 

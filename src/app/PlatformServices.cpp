@@ -6,7 +6,13 @@
 #include <cstdlib>
 
 #include "services/Ads.h"
+#ifdef __EMSCRIPTEN__
+#include "backends/web/WebHttpClient.h"
+using GameHttpClient = WebHttpClient;  // the browser's fetch
+#else
 #include "services/CurlHttpClient.h"
+using GameHttpClient = CurlHttpClient;
+#endif
 #include "services/DesktopAds.h"
 #include "services/DesktopNotifications.h"
 #include "services/DesktopOs.h"
@@ -47,7 +53,7 @@ void ConfigureUsageReports(const AppOptions& o, const SettingsStore* device) {
 
 PlatformServices CreatePlatformServices(const AppOptions& o, const std::string& dataDir, IClock* clock) {
     PlatformServices s;
-    s.http = std::make_unique<CurlHttpClient>();
+    s.http = std::make_unique<GameHttpClient>();
     if (o.Scripted())
         s.ads = std::make_unique<ScriptedAds>();
     else

@@ -70,7 +70,7 @@ void SaveCommit::EndBatch() {
 }
 
 void SaveCommit::CommitIfDue() {
-    if (!Pending()) return;
+    if (!Pending() || Held()) return;
     // A store that cannot be written at all paces its own tries (it reopens the file).
     const bool storePaces = settings_ && !settings_->Saving();
     if (notice_.Failing() && !storePaces && std::chrono::steady_clock::now() < nextTry_) return;
@@ -86,6 +86,7 @@ void SaveCommit::SyncOwed() {
 
 Status SaveCommit::Commit() {
     if (!Pending()) return {};
+    if (Held()) return MakeError("the saves are being copied; they are committed at the next frame", ErrorKind::Busy);
     SyncOwed();
     Status done = staged_.empty() && leftovers_.empty() ? (settings_ ? settings_->CommitTransaction(nullptr) : Status{})
                                                         : CommitGeneration();
@@ -93,6 +94,7 @@ Status SaveCommit::Commit() {
         notice_.Succeeded();
         retryDelay_ = std::chrono::milliseconds{0};
         if (committed_) committed_();
+        if (copy_) copy_();
         return done;
     }
     notice_.Failed(done.error().message);

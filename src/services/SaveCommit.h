@@ -75,6 +75,16 @@ public:
     void SetFailureListener(std::function<void(bool failing)> l) { notice_.SetListener(std::move(l)); }
     /// Told after every commit that wrote something (the automatic backups follow it).
     void SetCommittedListener(std::function<void()> l) { committed_ = std::move(l); }
+    /// Where the folder is copied elsewhere after each commit (the browser's storage): no
+    /// commit starts while `hold` answers true, since the copy must see one state; what is
+    /// pending waits for the next frame's try, which is no failure. `copy` is told after
+    /// each commit, once the committed listener has run.
+    void SetCommitGate(std::function<bool()> hold, std::function<void()> copy) {
+        hold_ = std::move(hold);
+        copy_ = std::move(copy);
+    }
+    /// True while the gate holds commits back.
+    bool Held() const { return hold_ && hold_(); }
 
     /// For purchases that take themselves back when they cannot be saved.
     const Staged& StagedFiles() const { return staged_; }
@@ -100,6 +110,8 @@ private:
     // before the next transaction, which is the one that drops the generation's record.
     bool folderSyncOwed_ = false;
     FailureNotice notice_;
+    std::function<bool()> hold_;
+    std::function<void()> copy_;
     std::function<void()> committed_;
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::milliseconds retryDelay_{0};

@@ -61,11 +61,11 @@ void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHei
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawColor(renderer_, kBarColor.r, kBarColor.g, kBarColor.b, kBarColor.a);
-    if (x0 > 0) {
+    if (x0 > 0 && !themeAround_) {
         SDL_Rect bars[2] = {{0, 0, x0, outputHeight}, {x1, 0, outputWidth - x1, outputHeight}};
         SDL_RenderFillRects(renderer_, bars, 2);
     }
-    if (y0 > 0) {
+    if (y0 > 0 && !themeAround_) {
         SDL_Rect bars[2] = {{0, 0, outputWidth, y0}, {0, y1, outputWidth, outputHeight - y1}};
         SDL_RenderFillRects(renderer_, bars, 2);
     }

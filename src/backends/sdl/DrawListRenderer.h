@@ -36,6 +36,9 @@ public:
     /// Does not present. `exactSprites` rasterises every new sprite size at once
     /// instead of spreading the work over frames (screenshots).
     void Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites = false);
+    /// Around the 9:16 picture: dark bars (the desktop window), or the scene's own
+    /// background colour (the page, which fills a phone's screen).
+    void SetThemeAround(bool on) { themeAround_ = on; }
 
     const FrameStats& LastFrame() const { return stats_; }
     const Letterbox& Box() const { return box_; }
@@ -43,6 +46,7 @@ public:
     GlyphAtlas& Texts() { return texts_; }
 
 private:
+    bool themeAround_ = false;
     /// Sets the clip for a command; false when nothing of it can show.
     bool ApplyClip(const ClipRect& clip);
     void DrawSprite(const DrawCommand& cmd);

@@ -15,7 +15,12 @@ trap 'rm -rf "$data"' EXIT
 run() { SDL_AUDIODRIVER=dummy "$game" --headless --seed 7 --data-dir "$1" --script - >/dev/null 2>&1; }
 for level in 0 1 2; do
   dir="$data/level$level"
-  printf 'frames 30\nscreenshot %s\n' "$out/level$level-main-first-start.png" | run "$dir"
+  # A first start is always at level 0: its shot (with the tap hint) is taken once.
+  if [ "$level" = 0 ]; then
+    printf 'frames 30\nscreenshot %s\n' "$out/main-first-start.png" | run "$dir"
+  else
+    printf 'frames 2\n' | run "$dir"
+  fi
   sqlite3 "$dir/settings.sqlite3" \
     "INSERT OR REPLACE INTO prefs(key, type, value) VALUES('CurrentLevel', 'int', $level);
      INSERT OR REPLACE INTO prefs(key, type, value) VALUES('Coins', 'string', '123456789');"

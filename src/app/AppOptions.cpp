@@ -168,6 +168,17 @@ const OptionSpec* FindOption(std::string_view name) {
 }
 }  // namespace
 
+bool ParseFiniteNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    size_t used = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size() && std::isfinite(v);
+}
+
 Result<AppOptions> ParseOptions(int argc, char** argv) {
     AppOptions o;
     std::string inlineValue;  // the VALUE of --option=VALUE

@@ -33,4 +33,8 @@ struct AppOptions {
 
 /// Parses argv; a malformed flag is an error saying what the flag takes.
 Result<AppOptions> ParseOptions(int argc, char** argv);
+
+// Reads the whole of `s` as a finite number (scripts' and plans' amounts); false on
+// anything else, leaving `v` unspecified.
+bool ParseFiniteNumber(const std::string& s, double& v);
 const char* UsageText();

@@ -139,8 +139,8 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
 
     WatchSaving();
     if (restored && os_) os_->ShowToast(*restored);
-    // The browser build has no threads for the snapshot writer: no automatic backups there.
 #ifndef __EMSCRIPTEN__
+    // Automatic backups (the browser build has no threads for their writer, so none there).
     if (SaveCommit* saves = world_->platform().saves) {
         snapshots_ = std::make_unique<backups::Schedule>(dataDir_, p.clock);
         saves->SetCommittedListener([this] { snapshots_->Committed(); });

@@ -1,4 +1,5 @@
 #include "app/ScriptDriver.h"
+#include "app/AppOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,18 +40,7 @@ Vec2 CanvasPositionOf(World& w, const GameObject* o) {
     return WorldToCanvas({p.x, p.y});
 }
 
-namespace {
-bool ParseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    size_t used = 0;
-    try {
-        v = std::stod(s, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == s.size() && std::isfinite(v);
-}
-}  // namespace
+namespace {}  // namespace
 
 Status ScriptDriver::NoArgs(const Args& a) {
     if (!a.a.empty()) return MakeError(a.cmd + " takes no argument");
@@ -59,7 +49,7 @@ Status ScriptDriver::NoArgs(const Args& a) {
 
 Status ScriptDriver::CmdFrames(const Args& a) {
     double v = 0;
-    if (!ParseNumber(a.a, v) || v < 0 || v > 1e8 || v != std::floor(v) || !a.b.empty())
+    if (!ParseFiniteNumber(a.a, v) || v < 0 || v > 1e8 || v != std::floor(v) || !a.b.empty())
         return MakeError("frames takes a whole number (at most 100000000)");
     RunFrames(int(v));
     return {};
@@ -67,7 +57,7 @@ Status ScriptDriver::CmdFrames(const Args& a) {
 
 Status ScriptDriver::CmdWait(const Args& a) {
     double v = 0;
-    if (!ParseNumber(a.a, v) || v < 0 || v / dt_ > 1e8 || !a.b.empty())
+    if (!ParseFiniteNumber(a.a, v) || v < 0 || v / dt_ > 1e8 || !a.b.empty())
         return MakeError("wait takes a number of seconds (at most 1e8 frames)");
     RunFrames(int(std::lround(v / dt_)));
     return {};
@@ -87,7 +77,7 @@ Status ScriptDriver::CmdPressRelease(const Args& a) {
 
 Status ScriptDriver::CmdHold(const Args& a) {
     double v = 0;
-    if (a.a.empty() || !ParseNumber(a.b, v) || v < 0 || v / dt_ > 1e8 || !a.extra.empty())
+    if (a.a.empty() || !ParseFiniteNumber(a.b, v) || v < 0 || v / dt_ > 1e8 || !a.extra.empty())
         return MakeError("hold takes a name and seconds");
     Result<GameObject*> named = Named(a.a);
     if (!named) return named.error();
@@ -136,7 +126,7 @@ Status ScriptDriver::CmdAway(const Args& a) {
 
 Status ScriptDriver::CmdClock(const Args& a) {
     double v = 0;
-    if (a.a.size() < 2 || (a.a[0] != '+' && a.a[0] != '-') || !ParseNumber(a.a.substr(1), v) || !a.b.empty())
+    if (a.a.size() < 2 || (a.a[0] != '+' && a.a[0] != '-') || !ParseFiniteNumber(a.a.substr(1), v) || !a.b.empty())
         return MakeError("clock takes +HOURS or -HOURS");
     if (a.a[0] == '-') v = -v;
     if (auto* c = host_.manualClock()) c->Advance(TimeSpan::FromHours(v));

@@ -31,17 +31,6 @@ namespace fs = std::filesystem;
 namespace sim {
 namespace {
 
-bool ParseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    size_t used = 0;
-    try {
-        v = std::stod(s, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == s.size() && std::isfinite(v);
-}
-
 // Seconds of a duration "90", "90s", "60m", "2h" or "1.5h".
 Result<double> ParseDuration(const std::string& text) {
     if (text.empty()) return MakeError("a duration is empty");
@@ -61,7 +50,7 @@ Result<double> ParseDuration(const std::string& text) {
             break;
     }
     double v = 0;
-    if (!ParseDouble(digits, v) || v < 0 || v > 1e7)
+    if (!ParseFiniteNumber(digits, v) || v < 0 || v > 1e7)
         return MakeError("\"" + text + "\" is not a duration (a number with s, m or h)");
     return v * scale;
 }
@@ -111,7 +100,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
             Result<std::string> v = take();
             if (!v) return v.error();
             double d = 0;
-            if (!ParseDouble(*v, d) || d < lo || d > hi)
+            if (!ParseFiniteNumber(*v, d) || d < lo || d > hi)
                 return MakeError(flag + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
             return d;
         };

@@ -28,7 +28,6 @@
 #include "services/Result.h"
 #include "services/SettingsStore.h"
 
-
 class SaveCommit {
 public:
     using Bytes = std::vector<uint8_t>;

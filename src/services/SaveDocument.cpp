@@ -1,4 +1,5 @@
 #include "services/SaveDocument.h"
+#include "services/SettingsStore.h"
 
 #include <sqlite3.h>
 
@@ -34,20 +35,6 @@ struct Db {
     }
 };
 
-std::string Uri(const std::string& path, const char* query) {
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out + query;
-}
-
 Status OpenReadOnly(const std::string& path, Db& db) {
     // A running game holds the file in WAL mode; a read-only connection sees its last
     // commit. A folder that cannot be written is read as the file stands.
@@ -56,8 +43,8 @@ Status OpenReadOnly(const std::string& path, Db& db) {
     std::error_code ec;
     const bool live = std::filesystem::exists(path + "-wal", ec);
     for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
-        if (sqlite3_open_v2(Uri(path, query).c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_open_v2((SqliteFileUri(path) + query).c_str(), &db.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) == SQLITE_OK &&
             sqlite3_exec(db.db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db.db, 2000);
             return {};

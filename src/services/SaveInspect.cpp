@@ -1,4 +1,5 @@
 #include "services/SaveInspect.h"
+#include "services/SettingsStore.h"
 
 #include <sqlite3.h>
 
@@ -19,20 +20,6 @@ namespace {
 
 // Invalid UTF-8 would make the dump throw; it is shown replaced instead.
 json Text(const std::string& s) { return json(s); }
-
-std::string Uri(const std::string& path, const char* query) {
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out + query;
-}
 
 json StoredValue(sqlite3_stmt* st, int col) {
     switch (sqlite3_column_type(st, col)) {
@@ -77,8 +64,8 @@ sqlite3* OpenForReading(const std::string& path, std::string& why) {
     const bool live = std::filesystem::exists(path + "-wal", ec);
     sqlite3* db = nullptr;
     for (const char* query : {live ? "?mode=ro" : "?immutable=1", "?immutable=1"}) {
-        if (sqlite3_open_v2(Uri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_open_v2((SqliteFileUri(path) + query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) == SQLITE_OK &&
             sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 2000);
             return db;

@@ -49,20 +49,6 @@ bool CannotWrite(int code) {
     }
 }
 
-std::string UriPath(const std::string& path) {
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out;
-}
-
 const char* StorageClass(int type) {
     switch (type) {
         case SQLITE_INTEGER:
@@ -78,6 +64,20 @@ const char* StorageClass(int type) {
     }
 }
 }  // namespace
+
+std::string SqliteFileUri(const std::string& path) {
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
 
 SettingsStore::SettingsStore(std::string table) : table_(std::move(table)) {}
 
@@ -187,7 +187,7 @@ bool SettingsStore::Open(const std::string& path) {
 bool SettingsStore::OpenReadOnly(const std::string& why) {
     // A read-only folder cannot take the WAL's index file: read the file as it stands.
     for (const char* suffix : {"?mode=ro", "?immutable=1"}) {
-        const std::string uri = UriPath(path_) + suffix;
+        const std::string uri = SqliteFileUri(path_) + suffix;
         if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
             SchemaFits() && LoadAll()) {
             Log::Error("Settings store " + path_ + " can be read but not written (" + why +

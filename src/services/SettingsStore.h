@@ -23,6 +23,10 @@ struct sqlite3;
 struct sqlite3_value;
 struct sqlite3_stmt;
 
+// The "file:" address SQLite opens `path` by, with the characters that would end or
+// escape the path (?, #, %, controls) written as %XX. Query parameters follow it.
+std::string SqliteFileUri(const std::string& path);
+
 class SettingsStore {
 public:
     using Value = std::variant<std::string, int32_t, float>;

@@ -40,6 +40,7 @@ TestWorld::~TestWorld() {
     world_.reset();
     settings_.reset();
     device_.reset();
+    statistics_.reset();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
     ResetGameClassState();
@@ -50,11 +51,14 @@ void TestWorld::Build() {
     settings_->Open(dataDir_ + "/settings.sqlite3");
     device_ = std::make_unique<SettingsStore>("device");
     device_->Open(dataDir_ + "/settings.sqlite3");
+    statistics_ = std::make_unique<SettingsStore>("statistics");
+    statistics_->Open(dataDir_ + "/settings.sqlite3");
     Platform p;
     p.clock = &clock_;
     p.random = &random_;
     p.settings = settings_.get();
     p.device = device_.get();
+    p.statistics = statistics_.get();
     p.audio = &audio_;
     p.http = http_;
     p.dataDir = dataDir_;
@@ -91,6 +95,7 @@ void TestWorld::Restart() {
     world_.reset();
     settings_.reset();
     device_.reset();
+    statistics_.reset();
     ResetGameClassState();
     Build();
 }

@@ -24,6 +24,8 @@ public:
     SettingsStore& settings() { return *settings_; }
     /// This machine's table (`device`) in the same settings file.
     SettingsStore& device() { return *device_; }
+    /// The player's statistics (`statistics`) in the same settings file.
+    SettingsStore& statistics() { return *statistics_; }
     ManualClock& clock() { return clock_; }
     SeededRandom& random() { return random_; }
     SilentAudioDevice& audio() { return audio_; }
@@ -57,6 +59,7 @@ private:
     IHttpClient* http_ = &offline_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SettingsStore> device_;
+    std::unique_ptr<SettingsStore> statistics_;
     std::unique_ptr<World> world_;
 };
 

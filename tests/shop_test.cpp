@@ -393,6 +393,156 @@ TEST_F(ShopGame, ShopClickUpgradeButtonsRecolourEveryFrame) {
     EXPECT_EQ(wcc->sprite, "ui/btn_max.svg") << "above the cap the picture stays";
 }
 
+// ------------------------------------------------------------------ buy x1 / x10 / max
+
+TEST_F(ShopGame, ShopBuyAmountBuysWhatIsAffordableWithOneSoundAndOneCommit) {
+    StartAtLevel(0);
+    ShopManager* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    int commits = 0;
+    w().platform().saves->SetCommittedListener([&] { ++commits; });
+    CoinBaseRuntime& bronze = Kind("Bronze");
+    const BigInteger huge = Big("1000000000000000000000000000000");
+    // Bronze's worth prices from 50 by 1.75: 50, 87, 152, 266; 299 pays for three.
+    const struct {
+        const char* amount;
+        const char* coins;
+        int units;
+    } cases[] = {{"1", "299", 1}, {"10", "299", 3}, {"max", "299", 3}, {"10", "49", 0}, {"10", "1000000000000", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.amount) + " with " + c.coins);
+        ASSERT_TRUE(tw.Click(std::string("SetBuyAmount.") + c.amount));
+        bronze.UpgradeWorth = 50;
+        const BigInteger worth = bronze.Worth;
+        G::Coins = Big(c.coins);
+        BigInteger spent = 0, price = 50;
+        for (int i = 0; i < c.units; ++i) {
+            spent += price;
+            price = ShopManager::BigIntegerMultiplikator(price, 1, 75);
+        }
+        const size_t buys = Played("buy.wav"), refusals = Played("cantbuy.wav");
+        const int commitsBefore = commits;
+        ASSERT_TRUE(tw.Click("CallUpgrade.0"));
+        tw.Frames(1);
+        EXPECT_EQ(bronze.Worth, worth + bronze.BaseWorth * c.units);
+        EXPECT_EQ(G::Coins, Big(c.coins) - spent);
+        EXPECT_EQ(bronze.UpgradeWorth, price);
+        EXPECT_EQ(Played("buy.wav") - buys, c.units > 0 ? 1u : 0u);
+        EXPECT_EQ(Played("cantbuy.wav") - refusals, c.units > 0 ? 0u : 1u);
+        EXPECT_EQ(commits - commitsBefore, c.units > 0 ? 1 : 0);
+    }
+
+    // Max buys until the next unit is beyond the balance; a chance stops at its top.
+    ASSERT_TRUE(tw.Click("SetBuyAmount.max"));
+    bronze.UpgradeWorth = 50;
+    G::Coins = huge;
+    const BigInteger worthBefore = bronze.Worth;
+    ASSERT_TRUE(tw.Click("CallUpgrade.0"));
+    EXPECT_LT(G::Coins, bronze.UpgradeWorth);
+    EXPECT_GT(bronze.Worth, worthBefore + bronze.BaseWorth * 10);
+    CoinBaseRuntime& silver = Kind("Silver");
+    silver.Chance = 91;
+    G::Coins = huge;
+    ASSERT_TRUE(tw.Click("CallUpgrade.2"));
+    EXPECT_EQ(silver.Chance, 101);
+    G::CoinsPerClick = 1;
+    G::WingCoinChance = 0;
+    ASSERT_TRUE(tw.Click("SetBuyAmount.10"));
+    ASSERT_TRUE(tw.Click("BuyCPC"));
+    ASSERT_TRUE(tw.Click("BuyWCC"));
+    EXPECT_EQ(G::CoinsPerClick, 11);
+    EXPECT_EQ(G::WingCoinChance, 40);
+
+    // The choice is this machine's: kept in the device table, read by the next shop.
+    ASSERT_TRUE(tw.Click("SetBuyAmount.max"));
+    tw.Frames(1);
+    EXPECT_EQ(tw.device().GetInt(ShopManager::kBuyAmountKey, -1), ShopManager::kBuyMax);
+    ASSERT_TRUE(tw.Click("LeaveShop"));
+    tw.Frames(2);
+    shop = OpenShop();
+    EXPECT_EQ(shop->BuyAmount, ShopManager::kBuyMax);
+    EXPECT_EQ(ImageOf("SetBuyAmount.max")->sprite, "ui/btn_blue.svg");
+    EXPECT_EQ(ImageOf("SetBuyAmount.1")->sprite, "ui/btn_grey.svg");
+}
+
+TEST_F(ShopGame, ShopButtonsSayWhatTheyGiveAndShowAffordabilityByShape) {
+    StartAtLevel(0);
+    ShopManager* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    CoinBaseRuntime& bronze = Kind("Bronze");
+    CoinBaseRuntime& silver = Kind("Silver");
+    bronze.UpgradeWorth = 50;
+    silver.Chance = 0;
+    silver.UpgradeChance = 1000;
+    G::Coins = 0;
+    tw.Run(0.3f);
+    EXPECT_EQ(Text(shop->WorthGainTexts[0]), "+" + bigint::ToText(bronze.BaseWorth * G::CoinsAmmount) + " worth");
+    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), "50");
+    EXPECT_EQ(Text(shop->WorthGainTexts[1]), "Locked") << "Silver never drops at 0 %";
+    EXPECT_EQ(Text(shop->ChanceGainTexts[0]), "+2 %");
+    EXPECT_EQ(Text(shop->CoinsPerClickGain), "+1 a tap");
+    EXPECT_EQ(Text(shop->WingCoinChanceGain), "+4 %");
+
+    // x10 shows ten units and their summed price.
+    ASSERT_TRUE(tw.Click("SetBuyAmount.10"));
+    EXPECT_EQ(Text(shop->WorthGainTexts[0]), "+" + bigint::ToText(bronze.BaseWorth * G::CoinsAmmount * 10) + " worth");
+    BigInteger sum = 0, price = 50;
+    for (int i = 0; i < 10; ++i) {
+        sum += price;
+        price = ShopManager::BigIntegerMultiplikator(price, 1, 75);
+    }
+    EXPECT_EQ(Text(shop->WorthPriceTexts[0]), G::MakeCommaStellen(bigint::ToText(sum)));
+    EXPECT_EQ(Text(shop->ChanceGainTexts[0]), "+20 %");
+    silver.Chance = 96;  // two units left before the top
+    tw.Run(0.2f);
+    EXPECT_EQ(Text(shop->ChanceGainTexts[0]), "+4 %");
+    EXPECT_NE(Text(shop->WorthGainTexts[1]), "Locked");
+
+    // Next to the colour, a shape: a ticked disc when affordable, a crossed square when not.
+    auto markOf = [&](const std::string& button) -> Image* {
+        for (GameObject* c : w().Find(button)->Children())
+            if (c->name == "AffordMark") return c->GetComponent<Image>();
+        return nullptr;
+    };
+    Image* mark = markOf("CallUpgrade.0");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->sprite, "ui/mark_no.svg");
+    G::Coins = 1000;
+    tw.Run(0.3f);
+    EXPECT_EQ(ImageOf("CallUpgrade.0")->sprite, "ui/btn_green.svg");
+    EXPECT_EQ(mark->sprite, "ui/mark_yes.svg");
+    EXPECT_TRUE(mark->enabled);
+    silver.Chance = 100;
+    tw.Run(0.5f);
+    Image* chanceMark = markOf("CallUpgrade.2");
+    ASSERT_NE(chanceMark, nullptr);
+    EXPECT_EQ(ImageOf("CallUpgrade.2")->sprite, "ui/btn_max.svg");
+    EXPECT_FALSE(chanceMark->enabled) << "a full chance shows neither";
+}
+
+TEST_F(ShopGame, ShopListsTheCoinRowsThenTheUpgradesThenThePrestige) {
+    for (int level : {0, 1}) {
+        TestWorld local;
+        local.settings().SetInt("CurrentLevel", level);
+        local.StartGame();
+        local.Frames(2);
+        ASSERT_TRUE(local.Click("GotoShop"));
+        local.Frames(2);
+        auto y = [&](const std::string& name) {
+            GameObject* o = local.world().Find(name);
+            return o ? o->rect.position.y : -1.0f;
+        };
+        const std::string lastRow = level == 0 ? "Row.Ancient" : "Row.Green-Geode";
+        EXPECT_LT(y("Row.Bronze"), y(lastRow)) << level;
+        EXPECT_LT(y(lastRow), y("Panel.BuyCPC")) << level;
+        EXPECT_LT(y("Panel.BuyCPC"), y("Panel.BuyWCC")) << level;
+        EXPECT_LT(y("Panel.BuyWCC"), y("PrestigePanel." + std::to_string(level))) << level;
+        auto* shop = local.world().Find("ShopManager")->GetComponent<ShopManager>();
+        GameObject* prestige = local.world().Find("PrestigePanel." + std::to_string(level));
+        EXPECT_LE(prestige->rect.position.y + prestige->rect.size.y / 2, shop->ScrollContent->rect.size.y);
+    }
+}
+
 TEST_F(ShopGame, ShopCoinButtonsCheckOnTheirOwnRoutine) {
     StartAtLevel(0);
     OpenShop();
@@ -981,8 +1131,8 @@ TEST_F(PrestigeGame, AHoldSurvivesAFingerDriftingInsideTheList) {
     ShopManager* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
     Kind("Galaxy").Chance = 2;
-    tw.Run(0.3f);                                      // the button notices and becomes usable
-    shop->scrollRect->normalizedPosition = {0, 0.9f};  // bring the prestige panel into view
+    tw.Run(0.3f);                                   // the button notices and becomes usable
+    shop->scrollRect->normalizedPosition = {0, 0};  // bring the prestige panel (at the foot) into view
     GameObject* button = w().Find("CallPrestige.0");
     ASSERT_NE(button, nullptr);
     float cx, cy, bw, bh;

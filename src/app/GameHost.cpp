@@ -37,6 +37,7 @@ GameHost::~GameHost() {
     if (settings_) settings_->SetSavingListener(nullptr);  // it also asked the world's saves
     settings_.reset();
     device_.reset();
+    statistics_.reset();
 }
 
 std::string GameHost::DefaultDataDir() {
@@ -101,6 +102,8 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     settings_ = std::make_unique<SettingsStore>();
     settings_->Open(dataDir_ + "/settings.sqlite3");
     if (!device_) OpenDevice(dataDir_);
+    statistics_ = std::make_unique<SettingsStore>("statistics");
+    statistics_->Open(dataDir_ + "/settings.sqlite3");
     ConfigureUsageReports(o, device_.get());
 
     if (o.Scripted()) {
@@ -120,6 +123,7 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     p.random = random_.get();
     p.settings = settings_.get();
     p.device = device_.get();
+    p.statistics = statistics_.get();
     p.desktopWindow = !o.headless;
     p.audio = audio;
     p.dataDir = dataDir_;

@@ -74,6 +74,7 @@ private:
     FolderLock lock_;  // released last: after the final save
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SettingsStore> device_;
+    std::unique_ptr<SettingsStore> statistics_;
     std::unique_ptr<IClock> clock_;
     std::unique_ptr<ManualClock> manualClock_;
     std::unique_ptr<SeededRandom> random_;

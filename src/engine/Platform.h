@@ -21,6 +21,9 @@ struct Platform {
     // This machine's choices (window, volumes, usage reports): a table of its own that a
     // reset or prestige never clears. Null in runs that have none (some tests).
     SettingsStore* device = nullptr;
+    // The player's statistics: another table of the same file that a reset or prestige
+    // never clears. Null in runs that have none.
+    SettingsStore* statistics = nullptr;
     SaveCommit* saves = nullptr;  // the world makes one for dataDir and settings when none is given
     IAudioDevice* audio = nullptr;
     IHttpClient* http = nullptr;

@@ -65,7 +65,7 @@ void BuildDeviceMenu(World& w, MainSceneRefs& r) {
     ui::Text(w, window, "SaveFolderLabel", ui::At(450, 860, 800, 90), "Save folder", {.fontSize = 52, .color = t.text});
     ds->SaveFolderText =
         Ref<Label>(ui::Text(w, window, "SaveFolder", ui::At(450, 950, 820, 70), "", {.fontSize = 34, .color = t.text}));
-    ui::MakeButton(w, window, "OpenSaveFolder", ui::At(450, 1080, 520, 130), "ui/btn_blue.svg",
+    ui::MakeButton(w, window, "OpenSaveFolder", ui::At(235, 1080, 390, 130), "ui/btn_blue.svg",
                    [ds] { ds->OpenSaveFolder(); }, {.caption = "Open folder", .fontSize = 48});
     ui::Text(w, window, "NotationLabel", ui::At(300, 1240, 480, 110), "Numbers",
              {.fontSize = 56, .color = t.text, .align = TextAlign::Left});

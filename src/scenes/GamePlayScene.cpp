@@ -138,6 +138,7 @@ void BuildGamePlayScene(World& w) {
     BuildBoosterPanel(w, r);
     BuildSettingsLinks(w, r);
     BuildDeviceMenu(w, r);
+    BuildStatisticsMenu(w, r);
     BuildSaveTransfer(w, r);
     BuildResetDialog(w, r);
     BuildRatingPrompt(w, r);

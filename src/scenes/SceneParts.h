@@ -44,6 +44,8 @@ void BuildSettingsLinks(World& w, MainSceneRefs& refs);
 /// This machine's settings (usage reports, volumes, save folder, quit), opened from the
 /// settings menu.
 void BuildDeviceMenu(World& w, MainSceneRefs& refs);
+/// The statistics screen, opened from the Options menu (built after it).
+void BuildStatisticsMenu(World& w, MainSceneRefs& refs);
 void BuildSaveTransfer(World& w, MainSceneRefs& refs);
 void BuildOfflineManager(World& w);
 void BuildReminders(World& w);

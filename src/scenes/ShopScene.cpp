@@ -1,13 +1,15 @@
-// The coin shop scene "Shop": a top bar with the way back and the balance, and one
-// scrolling list holding the coins-per-tap and winged-coin upgrades, the prestige
-// panel of the level and a row per coin kind. Rows of the later levels' kinds and the
-// other level's prestige panel are built hidden; the ShopManager shows them by level.
+// The coin shop scene "Shop": a top bar with the way back, the balance and the buy x1 /
+// x10 / max choice, and one scrolling list holding a row per coin kind, then the
+// coins-per-tap and winged-coin upgrades, then the prestige panel of the level. Rows of
+// the later levels' kinds and the other level's prestige panel are built hidden; the
+// ShopManager shows them by level.
 #include <cctype>
 
 #include "game/coins/CoinsManager.h"
 #include "game/coins/LongClickButton.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
+#include "game/shop/AffordMark.h"
 #include "game/shop/ButtonColorForCoins.h"
 #include "game/shop/ButtonsColorScript.h"
 #include "game/shop/PrestigeButtonEnable.h"
@@ -24,7 +26,7 @@ namespace {
 // level heights of the ShopManager leave for five more kinds: 1660.47 / 5.
 constexpr float kContentWidth = kShopContentWidth;
 constexpr float kRowPitch = 332.094f;
-constexpr float kRowsTop = 2560;
+constexpr float kRowsTop = 150;
 constexpr float kLevelZeroHeight = 8566.68f;  // the header, 16 rows and the same foot as later levels
 constexpr int kKindsAtStart = 16;
 
@@ -45,14 +47,21 @@ std::string PictureOfKind(const std::string& name) {
     return "coins/" + file + ".svg";
 }
 
-// An upgrade button with a small caption over its price; returns the price label.
-Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, const std::string& caption,
-                   std::function<void()> onClick, Image** image) {
+// An upgrade button with a small caption (what it gives) over its price, and a mark in
+// its corner that tells affordable from not by shape as well as by colour; returns the
+// price label, the caption through `caption`.
+Label* PriceButton(World& w, GameObject* parent, const std::string& name, UIRect r, std::function<void()> onClick,
+                   Image** image, Ref<Label>* caption) {
     Button* b = ui::MakeButton(w, parent, name, r, kRed, std::move(onClick));
-    if (image) *image = b->GetComponent<Image>();
+    Image* look = b->GetComponent<Image>();
+    if (image) *image = look;
     const float bw = r.size.x, bh = r.size.y;
-    ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2, bh * 0.30f, bw - 40, bh * 0.34f), caption,
-             {.fontSize = bh * 0.25f});
+    Label* gives = ui::Text(w, b->gameObject(), "Caption", ui::At(bw / 2 + 12, bh * 0.30f, bw - 64, bh * 0.34f), "",
+                            {.fontSize = bh * 0.25f});
+    if (caption) *caption = Ref<Label>(gives);
+    auto* mark = b->gameObject()->AddComponent<AffordMark>();
+    mark->ButtonImage = Ref<Image>(look);
+    mark->Mark = Ref<Image>(ui::Picture(w, b->gameObject(), "AffordMark", ui::At(20, 22, 40, 40), AffordMark::kNo));
     return ui::Text(w, b->gameObject(), "Price", ui::At(bw / 2, bh * 0.64f, bw - 40, bh * 0.44f), "0",
                     {.fontSize = bh * 0.36f});
 }
@@ -73,8 +82,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 
     Image* img = nullptr;
     shop->WorthPriceTexts.emplace_back(PriceButton(
-        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112), "Worth +",
-        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img));
+        w, panel, "CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), ui::At(640, 92, 250, 112),
+        [shop, row] { shop->CallUpgrade(ShopManager::WorthCodeOf(row)); }, &img, &shop->WorthGainTexts.emplace_back()));
     auto* worthLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
     worthLook->NameToLookAt = kind;
     worthLook->Type = true;
@@ -87,7 +96,8 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
                                                       {.fontSize = 46, .color = t.accent, .align = TextAlign::Left}));
         shop->ChancePriceTexts.emplace_back(PriceButton(
             w, panel, "CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), ui::At(640, 222, 250, 112),
-            "Chance +", [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img));
+            [shop, row] { shop->CallUpgrade(ShopManager::ChanceCodeOf(row)); }, &img,
+            &shop->ChanceGainTexts.emplace_back()));
         auto* chanceLook = img->gameObject()->AddComponent<ButtonColorForCoins>();
         chanceLook->NameToLookAt = kind;
         chanceLook->Type = false;
@@ -109,6 +119,7 @@ struct BoostPanelSpec {
     std::string look;        // what the button's colour follows
     Ref<Label>* current;     // receives the "Now" value label
     Ref<Label>* price;       // receives the price label
+    Ref<Label>* gain;        // receives the label of what a press gives
     std::function<void()> buy;
 };
 
@@ -131,7 +142,7 @@ void BoostPanel(World& w, GameObject* content, BoostPanelSpec spec) {
     Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", {.fontSize = 36, .color = t.text}));
     current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", {.fontSize = 64, .color = t.accent});
     Image* img = nullptr;
-    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), "Buy", std::move(spec.buy), &img);
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), std::move(spec.buy), &img, spec.gain);
     auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
     colour->NameToLookAt = spec.look;
     colour->ButtonImage = img;
@@ -250,10 +261,17 @@ void BuildShopScene(World& w) {
     shop->scrollRect = scroll;
     shop->ScrollContent = content;
 
-    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, 70, 760, 100), "Upgrades",
+    // The coin rows first, then the two upgrades of no kind, then the level's prestige.
+    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades",
+             {.fontSize = 66, .color = t.accent});
+    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
+    const int level = PrestigeManager::CurrentLevel;
+    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
+    const float below = kRowsTop + float(rowsShown) * kRowPitch;  // the rows' foot at this level
+    ui::Text(w, content, "UpgradesTitle", ui::At(kContentWidth / 2, below + 90, 760, 100), "Upgrades",
              {.fontSize = 66, .color = t.accent});
     BoostPanel(w, content,
-               {.cy = 380,
+               {.cy = below + 400,
                 .title = "Coins per tap",
                 .icons = {"coins/bronze.svg"},
                 .hint = "Each tap of the block releases one more coin",
@@ -261,9 +279,10 @@ void BuildShopScene(World& w) {
                 .look = "CPC",
                 .current = &shop->CoinsPerClickact,
                 .price = &shop->CoinsPerClickPriceText,
+                .gain = &shop->CoinsPerClickGain,
                 .buy = [shop] { shop->BuyCPC(); }});
     BoostPanel(w, content,
-               {.cy = 920,
+               {.cy = below + 940,
                 .title = "Winged coin chance",
                 .icons = {"coins/wings.svg", "coins/gold.svg"},
                 .hint = "Chance each second that a winged coin flies by",
@@ -271,15 +290,17 @@ void BuildShopScene(World& w) {
                 .look = "WCC",
                 .current = &shop->WingCoinChanceact,
                 .price = &shop->WingCoinChancePrice,
+                .gain = &shop->WingCoinChanceGain,
                 .buy = [shop] { shop->BuyWCC(); }});
+    const float prestigeAt = below + 1760;
     for (const PrestigeStep& s : kSteps) {
-        GameObject* panel = PrestigePanel(w, content, shop, s, 1740);
+        GameObject* panel = PrestigePanel(w, content, shop, s, prestigeAt);
         if (s.level != 0) panel->SetActive(false);  // the level's own panel is shown by the ShopManager
         shop->PrestigeBois.emplace_back(panel);
     }
-    if (PrestigeManager::CurrentLevel == 2) {  // other levels keep the scene as built
+    if (level == 2) {  // other levels keep the scene as built
         // The last world has no prestige: the panel's place tells the player so.
-        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, 1740, 780, 1060),
+        GameObject* top = ui::Panel(w, content, "LastWorldPanel", ui::At(kContentWidth / 2, prestigeAt, 780, 1060),
                                     t.panelDark, {.radius = 44, .outline = t.outline, .outlineWidth = 8});
         ui::Text(w, top, "Title", ui::At(390, 110, 700, 110), "The last world", {.fontSize = 76, .color = t.accent});
         ui::Text(w, top, "Line", ui::At(390, 230, 700, 70), "You crossed the plains and the cave",
@@ -290,12 +311,7 @@ void BuildShopScene(World& w) {
         ui::Text(w, top, "Hint", ui::At(390, 720, 700, 140), "Raise the desert coins as far as they go",
                  {.fontSize = 44, .color = Color(1, 1, 1, 0.95f)});
     }
-    ui::Text(w, content, "CoinsTitle", ui::At(kContentWidth / 2, kRowsTop - 80, 760, 100), "Coin upgrades",
-             {.fontSize = 66, .color = t.accent});
-    for (size_t row = 0; row < ShopManager::KindsInShopOrder().size(); ++row) CoinRow(w, content, shop, row);
-    const int level = PrestigeManager::CurrentLevel;
-    const int rowsShown = level >= 2 ? 26 : level == 1 ? 21 : kKindsAtStart;
-    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, kRowsTop + rowsShown * kRowPitch + 170, 760, 200),
+    ui::Text(w, content, "Footer", ui::At(kContentWidth / 2, prestigeAt + 700, 760, 200),
              level >= 2 ? "Every coin kind is yours to upgrade" : "Prestige to find five more coin kinds",
              {.fontSize = 44, .color = Color(1, 1, 1, 0.95f)});
 
@@ -306,6 +322,19 @@ void BuildShopScene(World& w) {
     ui::Picture(w, canvas, "CoinIcon", ui::At(330, 172, 84, 84), "ui/coin_icon.svg");
     shop->MoneyText = ui::Text(w, canvas, "MoneyText", ui::At(590, 172, 440, 100), "0",
                                {.fontSize = 80, .color = Color(1, 1, 1, 1), .align = TextAlign::Left});
+    // How many units a press of an upgrade button buys; the chosen one is drawn blue.
+    const struct {
+        const char* arg;
+        const char* caption;
+    } amounts[] = {{"1", "x1"}, {"10", "x10"}, {"max", "max"}};
+    float x = 800;
+    for (const auto& a : amounts) {
+        Button* b = ui::MakeButton(w, canvas, std::string("SetBuyAmount.") + a.arg, ui::At(x, 66, 100, 88),
+                                   "ui/btn_grey.svg", [shop, arg = std::string(a.arg)] { shop->SetBuyAmount(arg); },
+                                   {.caption = a.caption, .fontSize = 36});
+        shop->BuyAmountButtons.emplace_back(b->GetComponent<Image>());
+        x += 106;
+    }
 
     InfoWindow(w, canvas, shop);
     BuildSceneExtras(w, cam, canvas);

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "game/coins/FollowPath.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Random.h"
 
 void CoinBehaviour::FixWorth() {
@@ -63,4 +64,5 @@ void CoinBehaviour::OnDestroy() {
     FixWorth();
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
+    if (MyCoinBase) Statistics::CoinCredited(MyCoinBase->Name, Worth);
 }

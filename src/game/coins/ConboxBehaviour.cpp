@@ -5,6 +5,7 @@
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "game/shop/MainScreenCues.h"
 #include "services/Random.h"
 
@@ -31,6 +32,7 @@ void ConboxBehaviour::OnPointerDown() {
 }
 
 void ConboxBehaviour::OnPointerUp() {
+    Statistics::Tapped();
     World& w = world();
     IRandom* random = w.platform().random;
     const Vec3 blockScale = gameObject()->localScale;

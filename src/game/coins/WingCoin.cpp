@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Random.h"
 
 void WingCoin::FixWorth() {
@@ -64,5 +65,6 @@ void WingCoin::OnPointerDown() {
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
     GainFloats::NoteWingedCoin(Worth);
+    Statistics::WingCoinCaught(Worth);
     world().Destroy(o);
 }

@@ -5,6 +5,7 @@
 #include "game/core/MusicManager.h"
 #include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
+#include "game/core/Statistics.h"
 #include "game/shop/BackGroundManager.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/Log.h"
@@ -110,6 +111,7 @@ void GameManager::Update(float dt) {
     timeLeft -= dt;
     if (timeLeft < 0 && main) {
         if (auto* l = CPSText.get()) l->text = "CPS: " + MakeCommaStellen(bigint::ToText(CPS));
+        Statistics::SecondMeasured(CPS);
         CPS = 0;
         timeLeft = 1;
         int r = w.platform().random->Range(0, 100);

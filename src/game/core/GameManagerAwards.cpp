@@ -2,6 +2,7 @@
 // the coins, boosters and offline subsystems comes through the seams those register.
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
+#include "game/core/Statistics.h"
 #include "services/SettingsStore.h"
 
 namespace {
@@ -39,7 +40,11 @@ void GameManager::GiveDoubleMoney() {
 }
 
 void GameManager::GiveInstantCash() {
-    if (seams.instantCash) Coins += seams.instantCash();
+    if (seams.instantCash) {
+        const BigInteger cash = seams.instantCash();
+        Coins += cash;
+        Statistics::Earned(cash);
+    }
     GameManager* gm = Controller();
     if (gm) gm->CoinExplosion(50);
     HideBoosterMenu(gm);

@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/NumberFormat.h"
 #include "game/core/StateTable.h"
+#include "game/core/Statistics.h"
 
 namespace {
 using G = GameManager;
@@ -80,4 +81,5 @@ void GameManager::RegisterStateTable() { GameState::Register(ControllerTable());
 void GameManager::ResetClassState() {
     RegisterStateTable();
     GameState::ResetAll();
+    Statistics::DiscardRecorded();
 }

@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
+#include "game/core/Statistics.h"
 #include "game/idle/IdleManager.h"
 #include "services/AtomicFile.h"
 #include "services/Clock.h"
@@ -41,6 +42,8 @@ void SaveTransfer::ExportSave() {
     IOsServices* os = p.os;
     // What is exported is what is saved: anything still waiting is committed first.
     if (p.saves) (void)p.saves->Commit();
+    if (GameManager* gm = GameManager::Controller())
+        if (auto* stats = gm->GetComponent<Statistics>()) stats->SaveNow();
     Result<savedoc::SaveContent> content = savedoc::ReadCommitted(p.dataDir);
     if (!content) {
         Log::Error("Cannot export the save: " + content.error().message);
@@ -136,6 +139,9 @@ void SaveTransfer::ConfirmImport(bool yes) {
         Toast("No save imported: " + done.error().message + ". Your save is unchanged.");
         return;
     }
+    // The imported statistics are on disk now; the store in memory follows them.
+    if (auto it = content.tables.find(Statistics::kTable); it != content.tables.end() && p.statistics)
+        Statistics::ReplaceWith(*p.statistics, it->second);
     Log::Info("Imported a save: balance " + savedoc::Balance(content) + ", level " +
               std::to_string(savedoc::Level(content)));
     // The game starts over from the imported save, as after a prestige.

@@ -11,6 +11,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
 #include "game/core/SettingsCodec.h"
+#include "game/core/Statistics.h"
 #include "game/idle/IdleManager.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/OsServices.h"
@@ -182,6 +183,7 @@ void OfflineManager::StartOfflineCashAd() {
 void OfflineManager::GiveMoney() {
     GameManager* gm = GameManager::Controller();
     GameManager::Coins = GameManager::Coins + GameManager::MoneytoAdd;
+    Statistics::Earned(GameManager::MoneytoAdd);
     if (gm) gm->CoinExplosion(20);
     GameManager::HoursForCollection = 4;
     SettingsStore& s = *world().platform().settings;

@@ -5,6 +5,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
 #include "game/core/SettingsCodec.h"
+#include "game/core/Statistics.h"
 #include "game/offline/OfflineManager.h"
 #include "services/SettingsStore.h"
 
@@ -16,6 +17,7 @@ void GiveDoubleMoney() {
     if (GameObject* o = w.FindWithTag(tag::OfflineManager))
         if (auto* om = o->GetComponent<OfflineManager>()) om->SetOfflineMenu(false);
     G::Coins = G::Coins + G::MoneytoAdd * 2;
+    Statistics::Earned(G::MoneytoAdd * 2);
     if (gm) gm->CoinExplosion(50);
     G::HoursForCollection = 4;
     SettingsStore& s = *w.platform().settings;

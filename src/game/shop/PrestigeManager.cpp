@@ -8,6 +8,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
+#include "game/core/Statistics.h"
 #include "game/idle/SavingMiniGames.h"
 #include "services/Log.h"
 #include "services/SaveCommit.h"
@@ -24,6 +25,7 @@ void PrestigeManager::PrestigeGameToNextLevel() {
     SaveBatch batch(World::Current().platform().saves);
     CurrentLevel = CurrentLevel + 1;
     const int32_t newLevel = CurrentLevel;
+    Statistics::Prestiged();
     DeleteOldData();
     // The store is empty now, so this puts every setting back to its first-run value
     // (the level included, hence the level is set again right after).

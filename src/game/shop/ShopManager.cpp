@@ -1,15 +1,19 @@
 #include "game/shop/ShopManager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
 #include "game/core/NumberFormat.h"
 #include "game/shop/PrestigeManager.h"
 #include "services/SaveCommit.h"
+#include "services/SettingsStore.h"
 
 namespace {
 
-std::string Shown(const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); }
+std::string ShownAmount(const BigInteger& v) { return GameManager::MakeCommaStellen(bigint::ToText(v)); }
 
 void SetText(const Ref<Label>& l, const std::string& text) {
     if (Label* label = l.get()) label->text = text;
@@ -30,6 +34,15 @@ void PlayCantBuy() {
 void SaveSettings() {
     if (auto* gm = GameManager::ByName()) gm->SaveAllVars();
 }
+
+// Units a chance upgrade can still take: it is sold while the chance is below 100.
+int ChanceRoom(int64_t chance, int step) { return chance >= 100 ? 0 : int((100 - chance + step - 1) / step); }
+int ChanceRoom(const BigInteger& chance, int step) {
+    return ChanceRoom(chance >= 100 ? 100 : chance.convert_to<int64_t>(), step);
+}
+
+const char* const kAmountNames[] = {"1", "10", "max"};
+constexpr int kAmounts[] = {1, 10, ShopManager::kBuyMax};
 
 }  // namespace
 
@@ -54,6 +67,11 @@ BigInteger ShopManager::BigIntegerMultiplikator(const BigInteger& number, int vo
 }
 
 void ShopManager::Start() {
+    if (const SettingsStore* device = world().platform().device) {
+        const int stored = device->GetInt(kBuyAmountKey, 1);
+        if (std::find(std::begin(kAmounts), std::end(kAmounts), stored) != std::end(kAmounts)) BuyAmount = stored;
+    }
+    ShowBuyAmount();
     if (PrestigeManager::CurrentLevel == 1)
         SetUpgradesAndContent(10227.11f, 5, 1, 1);
     else if (PrestigeManager::CurrentLevel == 2)
@@ -89,9 +107,10 @@ void ShopManager::BuyNewUpgradeInShop(const std::string& coin, bool type, int mu
         PlayCantBuy();
         return;
     }
-    const bool worth = type && G::Coins >= e->UpgradeWorth;
-    const bool chance = !type && G::Coins >= e->UpgradeChance && e->Chance < 100;
-    if (!worth && !chance) {
+    auto affordable = [&] {
+        return type ? G::Coins >= e->UpgradeWorth : G::Coins >= e->UpgradeChance && e->Chance < 100;
+    };
+    if (!affordable()) {
         PlayCantBuy();
         return;
     }
@@ -99,15 +118,18 @@ void ShopManager::BuyNewUpgradeInShop(const std::string& coin, bool type, int mu
     const SaveCommit::Staged stagedBefore = G::StagedBeforePurchase();
     const CoinBaseRuntime entryBefore = *e;
     const BigInteger coinsBefore = G::Coins;
-    PlayBuy();
-    if (worth) {
-        G::Coins -= e->UpgradeWorth;
-        e->Worth += e->BaseWorth;
-        e->UpgradeWorth = BigIntegerMultiplikator(e->UpgradeWorth, mult1, mult2);
-    } else {
-        G::Coins -= e->UpgradeChance;
-        e->Chance += 2;
-        e->UpgradeChance = BigIntegerMultiplikator(e->UpgradeChance, mult1, mult2);
+    PlayBuy();  // once, however many units the press buys
+    // The chosen amount, one unit after another by the same rule, while affordable.
+    for (int unit = 0; unit < UnitsWanted() && affordable(); ++unit) {
+        if (type) {
+            G::Coins -= e->UpgradeWorth;
+            e->Worth += e->BaseWorth;
+            e->UpgradeWorth = BigIntegerMultiplikator(e->UpgradeWorth, mult1, mult2);
+        } else {
+            G::Coins -= e->UpgradeChance;
+            e->Chance += 2;
+            e->UpgradeChance = BigIntegerMultiplikator(e->UpgradeChance, mult1, mult2);
+        }
     }
     // The coin file and the lowered balance are saved together, at once: a file saved
     // without the balance would hand out the upgrade for free after a crash.
@@ -124,23 +146,51 @@ void ShopManager::BuyNewUpgradeInShop(const std::string& coin, bool type, int mu
     G::PurchaseTakenBack();
 }
 
-void ShopManager::RefreshLabels() {
+// The coin rows' buttons: the units the chosen amount buys, their price and what they give.
+void ShopManager::RefreshKindButtons() {
     using G = GameManager;
     const long n = CoinsManager::AllCoins ? long(CoinsManager::AllCoins->size()) : 0;
-    for (size_t k = 0; k < WorthPriceTexts.size(); ++k)
-        if (auto* e = EntryAt(n - 1 - long(k))) SetText(WorthPriceTexts[k], Shown(e->UpgradeWorth));
-    for (size_t k = 0; k < ChancePriceTexts.size(); ++k)
-        if (auto* e = EntryAt(n - 2 - long(k))) SetText(ChancePriceTexts[k], Shown(e->UpgradeChance));
+    auto hundredths = [](int code) {
+        const auto c = LookUpUpgrade(code);
+        return c ? c->hundredths : 95;
+    };
+    for (size_t k = 0; k < WorthPriceTexts.size(); ++k) {
+        CoinBaseRuntime* e = EntryAt(n - 1 - long(k));
+        if (!e) continue;
+        const Quote q = Shown(e->UpgradeWorth, 1, hundredths(WorthCodeOf(k)), kMostUnitsAPress);
+        SetText(WorthPriceTexts[k], ShownAmount(q.price));
+        // A kind still at 0 % never drops, so its worth pays nothing until its chance is bought.
+        if (k < WorthGainTexts.size())
+            SetText(WorthGainTexts[k],
+                    e->Chance <= 0 ? "Locked" : "+" + ShownAmount(e->BaseWorth * G::CoinsAmmount * q.units) + " worth");
+    }
+    for (size_t k = 0; k < ChancePriceTexts.size(); ++k) {
+        CoinBaseRuntime* e = EntryAt(n - 2 - long(k));
+        if (!e) continue;
+        const Quote q = Shown(e->UpgradeChance, 1, hundredths(ChanceCodeOf(k + 1)), ChanceRoom(int64_t(e->Chance), 2));
+        SetText(ChancePriceTexts[k], ShownAmount(q.price));
+        if (k < ChanceGainTexts.size()) SetText(ChanceGainTexts[k], "+" + std::to_string(2 * q.units) + " %");
+    }
+}
+
+void ShopManager::RefreshLabels() {
+    using G = GameManager;
+    RefreshKindButtons();
+    const long n = CoinsManager::AllCoins ? long(CoinsManager::AllCoins->size()) : 0;
     for (size_t k = 0; k < CoinWorthCurrent.size(); ++k)
-        if (auto* e = EntryAt(n - 1 - long(k))) SetText(CoinWorthCurrent[k], Shown(e->Worth * G::CoinsAmmount));
+        if (auto* e = EntryAt(n - 1 - long(k))) SetText(CoinWorthCurrent[k], ShownAmount(e->Worth * G::CoinsAmmount));
     for (size_t k = 0; k < CoinChanceCurrent.size(); ++k)
         if (auto* e = EntryAt(n - 2 - long(k)))
             SetText(CoinChanceCurrent[k], G::MakeCommaStellen(std::to_string(e->Chance)) + "%");
-    SetText(CoinsPerClickPriceText, Shown(G::UpgradeCPCPrice));
-    SetText(CoinsPerClickact, Shown(G::CoinsPerClick));
-    SetText(WingCoinChancePrice, Shown(G::UpgradeWingCoinChance));
-    SetText(WingCoinChanceact, Shown(G::WingCoinChance) + "%");
-    SetText(MoneyText, Shown(G::Coins));
+    const Quote cpc = Shown(G::UpgradeCPCPrice, 2, 25, kMostUnitsAPress);
+    SetText(CoinsPerClickPriceText, ShownAmount(cpc.price));
+    SetText(CoinsPerClickGain, "+" + G::MakeCommaStellen(std::to_string(cpc.units)) + " a tap");
+    SetText(CoinsPerClickact, ShownAmount(G::CoinsPerClick));
+    const Quote wcc = Shown(G::UpgradeWingCoinChance, 4, 25, ChanceRoom(G::WingCoinChance, 4));
+    SetText(WingCoinChancePrice, ShownAmount(wcc.price));
+    SetText(WingCoinChanceGain, "+" + std::to_string(4 * wcc.units) + " %");
+    SetText(WingCoinChanceact, ShownAmount(G::WingCoinChance) + "%");
+    SetText(MoneyText, ShownAmount(G::Coins));
 }
 
 Routine ShopManager::RenderTextForShop() {
@@ -162,9 +212,11 @@ void ShopManager::BuyCPC() {
     using G = GameManager;
     if (G::Coins >= G::UpgradeCPCPrice) {
         PlayBuy();
-        G::CoinsPerClick += 1;
-        G::Coins -= G::UpgradeCPCPrice;
-        G::UpgradeCPCPrice = BigIntegerMultiplikator(G::UpgradeCPCPrice, 2, 25);
+        for (int unit = 0; unit < UnitsWanted() && G::Coins >= G::UpgradeCPCPrice; ++unit) {
+            G::CoinsPerClick += 1;
+            G::Coins -= G::UpgradeCPCPrice;
+            G::UpgradeCPCPrice = BigIntegerMultiplikator(G::UpgradeCPCPrice, 2, 25);
+        }
     } else {
         PlayCantBuy();
     }
@@ -173,11 +225,14 @@ void ShopManager::BuyCPC() {
 
 void ShopManager::BuyWCC() {
     using G = GameManager;
-    if (G::Coins >= G::UpgradeWingCoinChance && G::WingCoinChance < 100) {
+    auto affordable = [] { return G::Coins >= G::UpgradeWingCoinChance && G::WingCoinChance < 100; };
+    if (affordable()) {
         PlayBuy();
-        G::WingCoinChance += 4;
-        G::Coins -= G::UpgradeWingCoinChance;
-        G::UpgradeWingCoinChance = BigIntegerMultiplikator(G::UpgradeWingCoinChance, 4, 25);
+        for (int unit = 0; unit < UnitsWanted() && affordable(); ++unit) {
+            G::WingCoinChance += 4;
+            G::Coins -= G::UpgradeWingCoinChance;
+            G::UpgradeWingCoinChance = BigIntegerMultiplikator(G::UpgradeWingCoinChance, 4, 25);
+        }
     } else {
         PlayCantBuy();
     }
@@ -215,4 +270,43 @@ void ShopManager::OpenInfoForPrestige(int infoContents) {
 void ShopManager::CloseInfoPrestige() {
     if (auto* gm = GameManager::Controller()) gm->PlayAudioNavigaetBack();
     if (GameObject* menu = InfoMenu.get()) menu->SetActive(false);
+}
+
+ShopManager::Quote ShopManager::QuoteUnits(const BigInteger& firstPrice, int mult1, int mult2, int want, int cap,
+                                           const BigInteger& coins, bool affordableOnly) {
+    Quote q;
+    BigInteger price = firstPrice, left = coins;
+    while (q.units < want && q.units < cap) {
+        if (affordableOnly && left < price) break;
+        q.price += price;
+        left -= price;
+        price = BigIntegerMultiplikator(price, mult1, mult2);
+        ++q.units;
+    }
+    return q;
+}
+
+ShopManager::Quote ShopManager::Shown(const BigInteger& firstPrice, int mult1, int mult2, int cap) const {
+    if (BuyAmount == kBuyMax) {
+        Quote q = QuoteUnits(firstPrice, mult1, mult2, kMostUnitsAPress, cap, GameManager::Coins, true);
+        if (q.units > 0) return q;
+        return QuoteUnits(firstPrice, mult1, mult2, 1, cap, 0, false);
+    }
+    return QuoteUnits(firstPrice, mult1, mult2, BuyAmount, cap, 0, false);
+}
+
+void ShopManager::SetBuyAmount(const std::string& amount) {
+    for (size_t i = 0; i < std::size(kAmountNames); ++i)
+        if (amount == kAmountNames[i]) {
+            BuyAmount = kAmounts[i];
+            if (SettingsStore* device = world().platform().device) device->SetInt(kBuyAmountKey, BuyAmount);
+            ShowBuyAmount();
+            RefreshLabels();
+        }
+}
+
+void ShopManager::ShowBuyAmount() {
+    for (size_t i = 0; i < BuyAmountButtons.size() && i < std::size(kAmounts); ++i)
+        if (Image* im = BuyAmountButtons[i].get())
+            im->sprite = kAmounts[i] == BuyAmount ? "ui/btn_blue.svg" : "ui/btn_grey.svg";
 }

@@ -34,6 +34,33 @@ public:
     Ref<Label> WingCoinChancePrice, WingCoinChanceact;
     Ref<GameObject> InfoMenu, InfoMenuFrame;
     Ref<Label> MoneyText;
+    // What each upgrade button gives, shown over its price ("+10 worth", "+2 %"), in the
+    // order of the price labels above.
+    std::vector<Ref<Label>> WorthGainTexts;
+    std::vector<Ref<Label>> ChanceGainTexts;
+    Ref<Label> CoinsPerClickGain, WingCoinChanceGain;
+    /// The buy x1 / x10 / max buttons' pictures, in that order (the chosen one is marked).
+    std::vector<Ref<Image>> BuyAmountButtons;
+
+    /// How many units one press of an upgrade button buys: 1, 10 or kBuyMax (as many as
+    /// the balance pays for). This machine's choice, kept in the device table.
+    static constexpr const char* kBuyAmountKey = "shopBuyAmount";
+    static constexpr int kBuyMax = 0;
+    /// The most units one press buys, whatever the balance.
+    static constexpr int kMostUnitsAPress = 1000;
+    int BuyAmount = 1;
+    /// Chooses the amount: "1", "10" or "max" (anything else is ignored).
+    void SetBuyAmount(const std::string& amount);
+
+    /// Units bought one after another at a price raised by 1.<mult2> (times mult1) after
+    /// each: `units` of them (at most `want` and `cap`) for `price` in all. With
+    /// `affordableOnly`, only as many as `coins` pay for.
+    struct Quote {
+        int units = 0;
+        BigInteger price = 0;
+    };
+    static Quote QuoteUnits(const BigInteger& firstPrice, int mult1, int mult2, int want, int cap,
+                            const BigInteger& coins, bool affordableOnly);
 
     void Start() override;
     void Update(float dt) override;
@@ -70,4 +97,10 @@ public:
 
 private:
     void RefreshLabels();
+    void RefreshKindButtons();
+    int UnitsWanted() const { return BuyAmount == kBuyMax ? kMostUnitsAPress : BuyAmount; }
+    /// What the buttons show: the units the chosen amount buys (for max, what is
+    /// affordable, at least one) and their total price.
+    Quote Shown(const BigInteger& firstPrice, int mult1, int mult2, int cap) const;
+    void ShowBuyAmount();
 };

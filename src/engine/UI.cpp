@@ -60,7 +60,10 @@ void Label::Draw(DrawContext& ctx) const {
 void Button::OnPointerClick() {
     if (!interactable) return;
     auto handlers = onClick;  // a handler may change the list (or the scene)
+    GameObject* outer = clicking_;
+    clicking_ = gameObject();
     for (auto& h : handlers) h();
+    clicking_ = outer;
 }
 
 void Slider::OnPointerDown() {

@@ -57,9 +57,13 @@ public:
     void OnPointerUp() override { pressed_ = false; }
     void OnPointerClick() override;
     bool Pressed() const { return pressed_; }
+    /// The object of the button whose handlers run now (nullptr outside a click), so
+    /// an answer to the click (a refusal's shake) can find the button.
+    static GameObject* Clicking() { return clicking_; }
 
 private:
     bool pressed_ = false;
+    static inline GameObject* clicking_ = nullptr;
 };
 
 /// A horizontal slider: a press or drag along it sets `value` (0..1) from where the

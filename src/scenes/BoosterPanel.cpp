@@ -2,6 +2,7 @@
 // picture, a button that asks for the booster's ad, and (for the timed boosters) the
 // progress group with its bar and countdown that replaces the button while it runs.
 #include "game/boosters/AdsManager.h"
+#include "game/boosters/BestCoinEffectText.h"
 #include "game/boosters/BoosterManager.h"
 #include "game/boosters/InstantCashHint.h"
 #include "game/core/GameManager.h"
@@ -139,6 +140,12 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
 
     wire(Row(w, window, 1020, wc, gm, true), bm->WCCoinButton, bm->WCCoinProgress, bm->WCCoinProgressTimer,
          bm->WCCoinProgressImage, bm->WCImage);
-    wire(Row(w, window, 1260, bc, gm, true), bm->BCoinButton, bm->BCoinProgress, bm->BCoinProgressTimer,
-         bm->BCCoinProgressImage, bm->BCImage);
+    const RowWidgets bcRow = Row(w, window, 1260, bc, gm, true);
+    wire(bcRow, bm->BCoinButton, bm->BCoinProgress, bm->BCoinProgressTimer, bm->BCCoinProgressImage, bm->BCImage);
+    // Best Coin's ten seconds of effect, shown apart from its cooldown bar.
+    if (GameObject* bcPanel = bcRow.button->Parent()) {
+        auto* effect = bcPanel->AddComponent<BestCoinEffectText>();
+        effect->Text =
+            ui::Text(w, bcPanel, "Effect", ui::At(760, 62, 260, 60), "", {.fontSize = 38, .color = t.accent});
+    }
 }

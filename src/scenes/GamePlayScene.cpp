@@ -127,6 +127,8 @@ void BuildGamePlayScene(World& w) {
     r.buttonSettings =
         MenuButton(w, "SetSettingsMenu.true", 2.1f, "buttons/plains/settings.svg", [gm] { gm->SetSettingsMenu(true); });
 
+    // Before the menus, so the cues stay beneath an open menu.
+    BuildMainScreenCues(w, r);
     BuildSettingsMenu(w, r);
     BuildBoosterMenu(w, r);
 

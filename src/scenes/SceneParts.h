@@ -51,6 +51,9 @@ void BuildOfflineManager(World& w);
 void BuildReminders(World& w);
 /// Overlays of the desktop stand-ins (ad video, toast); they survive scene loads.
 void BuildPlatformOverlays(World& w);
+/// The main screen's cues (affordable dots, booster chips, the first tap hint) and the
+/// floating amounts layer (built once; it survives scene loads).
+void BuildMainScreenCues(World& w, MainSceneRefs& refs);
 
 // Scenery and camera: clouds, glow, canvas binding; the reset dialog.
 void BuildScenery(World& w, MainSceneRefs& refs);

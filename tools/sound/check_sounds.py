@@ -34,6 +34,10 @@ MUSIC = "music.ogg"
 MUSIC_BPM = 90
 MAX_TOTAL_BYTES = 8 * 1024 * 1024
 EFFECT_PEAK_RANGE_DB = (-6.5, -2.5)
+# Effects set to the buy sound's loudness: their RMS within this many dB of it, their
+# peak anywhere below the common range's top.
+LEVELLED_TO_BUY = ("cantbuy.wav", "rise.wav")
+LEVELLED_RMS_TOLERANCE_DB = 2.0
 MUSIC_BELOW_FX_RANGE_DB = (6.0, 12.0)
 # A sound must start and end this close to silence or it clicks when played.
 EDGE_SILENCE = 0.01
@@ -97,6 +101,7 @@ def main():
 
     problems = []
     effect_rms_db = []
+    effect_levels = {}
     total_bytes = 0
     for name, (want_rate, shortest, longest) in EFFECTS.items():
         path = os.path.join(args.dir, name)
@@ -118,10 +123,20 @@ def main():
             problems.append("%s: %d Hz, want %d" % (name, rate, want_rate))
         if not shortest <= length <= longest:
             problems.append("%s: %.3f s, want %.2f-%.2f s" % (name, length, shortest, longest))
-        if not EFFECT_PEAK_RANGE_DB[0] <= peak_db <= EFFECT_PEAK_RANGE_DB[1]:
+        effect_levels[name] = level_db
+        low_peak = -math.inf if name in LEVELLED_TO_BUY else EFFECT_PEAK_RANGE_DB[0]
+        if not low_peak <= peak_db <= EFFECT_PEAK_RANGE_DB[1]:
             problems.append("%s: peak %.2f dBFS outside %s" % (name, peak_db, EFFECT_PEAK_RANGE_DB))
         if abs(samples[0]) > EDGE_SILENCE or abs(samples[-1]) > EDGE_SILENCE:
             problems.append("%s: does not start and end on silence (%.4f, %.4f)" % (name, samples[0], samples[-1]))
+
+    for name in LEVELLED_TO_BUY:
+        if name in effect_levels and "buy.wav" in effect_levels:
+            off = effect_levels[name] - effect_levels["buy.wav"]
+            print("%-12s rms %+.2f dB against buy.wav" % (name, off))
+            if abs(off) > LEVELLED_RMS_TOLERANCE_DB:
+                problems.append("%s: rms %+.2f dB from buy.wav, want within %.1f dB"
+                                % (name, off, LEVELLED_RMS_TOLERANCE_DB))
 
     path = os.path.join(args.dir, MUSIC)
     if not os.path.exists(path):

@@ -34,6 +34,8 @@ MUSIC_BELOW_FX_DB = 9.0
 # Never let the music itself get close to full scale, whatever the RMS target says.
 MUSIC_PEAK_CEILING_DBFS = -6.0
 SEED = 20240611
+# Effects played at the buy sound's loudness (RMS) rather than at the common peak.
+LEVELLED_TO_BUY = ("cantbuy.wav", "rise.wav")
 # Vorbis quality for the music (oggenc -q): about 45 kbit/s for this mono 22 kHz tune,
 # a tenth of the WAV, with no audible loss on pads and bells.
 MUSIC_OGG_QUALITY = 3
@@ -665,6 +667,12 @@ def main():
         "back.wav": make_back(),
         "rise.wav": make_rise(),
     }
+    # The refusal buzz and the prestige rise answer a purchase press like the buy sound
+    # does; at the common peak their dense tones would be about 7 dB louder than it, so
+    # they are set to the buy sound's RMS instead.
+    buy_rms = rms(effects["buy.wav"])
+    for name in LEVELLED_TO_BUY:
+        effects[name] = scaled(effects[name], buy_rms / rms(effects[name]))
     for name, samples in effects.items():
         write_wav(os.path.join(args.out, name), samples, FX_RATE)
         print("%-12s %6.3f s  peak %6.2f dBFS  rms %6.2f dBFS"

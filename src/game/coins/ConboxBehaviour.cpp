@@ -6,6 +6,7 @@
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Statistics.h"
+#include "game/shop/MainScreenCues.h"
 #include "services/Random.h"
 
 void ConboxBehaviour::MoveButtons(bool away) {
@@ -49,6 +50,7 @@ void ConboxBehaviour::OnPointerUp() {
     }
     gameObject()->localScale = {kRestingScale, kRestingScale, 0};
     if (GameManager* gm = GameManager::Controller()) gm->PlayAudioTapvault(true);
+    MainScreenCues::NoteBlockTap(w);
 }
 
 void ConboxBehaviour::Update(float dt) {

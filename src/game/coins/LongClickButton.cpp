@@ -1,5 +1,6 @@
 #include "game/coins/LongClickButton.h"
 
+#include "game/core/ButtonShake.h"
 #include "game/core/GameManager.h"
 
 namespace {
@@ -43,6 +44,7 @@ void LongClickButton::OnPointerUp() {
 void LongClickButton::OnPointerClick() { RunAll(onClick); }
 
 void LongClickButton::MakeCorrectSound() {
-    if (!Interactable)
-        if (auto* gm = GameManager::Controller()) gm->PlayAudioCantBuy();
+    if (Interactable) return;
+    if (auto* gm = GameManager::Controller()) gm->PlayAudioCantBuy();
+    ButtonShake::On(gameObject());
 }

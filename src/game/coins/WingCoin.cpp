@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/World.h"
+#include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
 #include "game/core/Statistics.h"
 #include "services/Random.h"
@@ -63,6 +64,7 @@ void WingCoin::OnPointerDown() {
     FixWorth();                       // pressed before its first frame: still worth its kind
     GameManager::Coins += Worth;
     GameManager::CPS += Worth;
+    GainFloats::NoteWingedCoin(Worth);
     Statistics::WingCoinCaught(Worth);
     world().Destroy(o);
 }

@@ -1,6 +1,8 @@
 // The music and sound switches and the effects, which all share one player.
 #include "engine/Audio.h"
 #include "engine/UI.h"
+#include "game/core/ButtonShake.h"
+#include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
 #include "game/core/MusicManager.h"
 #include "services/Random.h"
@@ -47,8 +49,16 @@ void GameManager::PlayAudioTapvault(bool varyPitch) {
     }
     PlayEffect(clip);
 }
-void GameManager::PlayAudioBuy() { PlayEffect(BuySound); }
-void GameManager::PlayAudioCantBuy() { PlayEffect(CantBuy); }
+// Every purchase that goes through plays this; its price then floats up as "-N".
+void GameManager::PlayAudioBuy() {
+    PlayEffect(BuySound);
+    GainFloats::NotePurchase();
+}
+// A refused purchase also shakes the button that asked for it.
+void GameManager::PlayAudioCantBuy() {
+    PlayEffect(CantBuy);
+    ButtonShake::On(Button::Clicking());
+}
 void GameManager::PlayAudioNavigaetBack() { PlayEffect(navigateButton); }
 void GameManager::PlayAudioRise() { PlayEffect(Rise); }
 

@@ -2,6 +2,7 @@
 
 #include "services/Log.h"
 
+#include "game/core/GainFloats.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
 #include "game/idle/IdleManager.h"
@@ -92,6 +93,7 @@ void IdleSceneManager::BuyUpgrade() {
     IdleManager* im = IdleManager::Find();
     // No balance test here: the button is only usable while the balance covers the price.
     GameManager::Coins -= UpgradeMiniGamePrice;
+    GainFloats::NotePurchase();
     const std::string target = UpgradeTarget(MiniGameToUpgrade);
     MiniGameUpgrader* tile = currentUpgradeMiniGame.get();
     std::string before;

@@ -16,8 +16,8 @@
 #include "services/FolderLock.h"
 #include "services/SaveBackups.h"
 #include "services/SaveCode.h"
+#include "services/SaveContents.h"
 #include "services/SaveDocument.h"
-#include "services/SaveInspect.h"
 #include "services/nrbf/CoinFileFormat.h"
 
 namespace fs = std::filesystem;
@@ -273,7 +273,7 @@ TEST(SaveCommands, AnImportOnAReadOnlyOrFullDiskChangesNothing) {
     }
 }
 
-TEST(SaveCommands, InspectDecodesEverythingAndChangesNothing) {
+TEST(SaveCommands, ContentsAreDecodedAndNothingIsChanged) {
     TempFolder dir;
     WriteLevelTwoSave(dir.path(), Assets());
     std::map<std::string, std::string> bytes;
@@ -297,7 +297,7 @@ TEST(SaveCommands, InspectDecodesEverythingAndChangesNothing) {
     EXPECT_TRUE(after == bytes) << names;
 }
 
-TEST(SaveInspect, ADamagedStreamShowsWhatWasReadAndWhereItStopped) {
+TEST(SaveContents, ADamagedStreamShowsWhatWasReadAndWhereItStopped) {
     SaveObjectCoin coins = *LevelTwoSave(Assets()).coins;
     std::vector<uint8_t> bytes = EncodeSaveObjectCoin(coins);
     // Cut inside the first coin's name ("Conspiracy"): its string record is cut short.

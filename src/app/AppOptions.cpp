@@ -48,7 +48,7 @@ namespace {
 // Each option: its name, whether it takes a value, and what it sets. A value option with
 // no value left says "needs a value" unless its setter has its own message for that
 // (it is then called with null).
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     bool takesValue;
     bool ownMissingMessage;
@@ -115,7 +115,7 @@ Status SetSize(AppOptions& o, const char* v) {
     return {};
 }
 
-const OptionSpec kOptions[] = {
+const OptionRule kOptions[] = {
     {"--help", false, false,
      [](AppOptions& o, const char*) -> Status {
          o.help = true;
@@ -161,9 +161,9 @@ const OptionSpec kOptions[] = {
     {"--size", true, true, SetSize},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const auto& spec : kOptions)
-        if (name == spec.name) return &spec;
+const OptionRule* FindOption(std::string_view name) {
+    for (const auto& option : kOptions)
+        if (name == option.name) return &option;
     return nullptr;
 }
 }  // namespace
@@ -190,18 +190,18 @@ Result<AppOptions> ParseOptions(int argc, char** argv) {
             a = a.substr(0, eq);
             hasInline = true;
         }
-        const OptionSpec* spec = FindOption(a);
-        if (!spec) return MakeError("unknown option " + std::string(a));
+        const OptionRule* option = FindOption(a);
+        if (!option) return MakeError("unknown option " + std::string(a));
         const char* v = nullptr;
-        if (spec->takesValue && hasInline) {
+        if (option->takesValue && hasInline) {
             v = inlineValue.c_str();
             hasInline = false;
-        } else if (spec->takesValue && i + 1 < argc) {
+        } else if (option->takesValue && i + 1 < argc) {
             v = argv[++i];
-        } else if (spec->takesValue && !spec->ownMissingMessage) {
-            return MakeError(std::string(spec->name) + " needs a value");
+        } else if (option->takesValue && !option->ownMissingMessage) {
+            return MakeError(std::string(option->name) + " needs a value");
         }
-        if (Status applied = spec->apply(o, v); !applied) return applied.error();
+        if (Status applied = option->apply(o, v); !applied) return applied.error();
         if (hasInline) return MakeError(std::string(a) + " takes no value");
     }
     return o;

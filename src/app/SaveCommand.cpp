@@ -13,7 +13,7 @@
 #include "services/SaveBackups.h"
 #include "services/SaveCode.h"
 #include "services/SaveDocument.h"
-#include "services/SaveInspect.h"
+#include "services/SaveContents.h"
 
 using nlohmann::json;
 

@@ -151,7 +151,7 @@ Status SetQuiet(FlagReader&, Options& o) {
 }
 
 // A flag either applies itself, or takes a number in [lo, hi] that `setNumber` stores.
-struct FlagSpec {
+struct FlagRule {
     const char* name;
     bool takesValue;
     Status (*apply)(FlagReader&, Options&) = nullptr;
@@ -159,7 +159,7 @@ struct FlagSpec {
     void (*setNumber)(Options&, double) = nullptr;
 };
 
-const FlagSpec kFlags[] = {
+const FlagRule kFlags[] = {
     {.name = "--strategy", .takesValue = true, .apply = SetStrategy},
     {.name = "--ads", .takesValue = false, .apply = SetAds},
     {.name = "--no-wings", .takesValue = false, .apply = SetNoWings},
@@ -189,11 +189,11 @@ const FlagSpec kFlags[] = {
     {.name = "--assets", .takesValue = true, .apply = SetText<&Options::assetsDir>},
 };
 
-Status Apply(const FlagSpec& spec, FlagReader& r, Options& o) {
-    if (spec.apply) return spec.apply(r, o);
-    Result<double> v = r.Number(spec.lo, spec.hi);
+Status Apply(const FlagRule& rule, FlagReader& r, Options& o) {
+    if (rule.apply) return rule.apply(r, o);
+    Result<double> v = r.Number(rule.lo, rule.hi);
     if (!v) return v.error();
-    spec.setNumber(o, *v);
+    rule.setNumber(o, *v);
     return {};
 }
 
@@ -208,11 +208,11 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
             r.flag.erase(eq);
             r.inlineValue = true;
         }
-        const FlagSpec* spec = nullptr;
-        for (const FlagSpec& f : kFlags)
-            if (r.flag == f.name && (f.takesValue || !r.inlineValue)) spec = &f;
-        if (!spec) return MakeError("unknown option " + args[i]);
-        if (Status applied = Apply(*spec, r, o); !applied) return applied.error();
+        const FlagRule* rule = nullptr;
+        for (const FlagRule& f : kFlags)
+            if (r.flag == f.name && (f.takesValue || !r.inlineValue)) rule = &f;
+        if (!rule) return MakeError("unknown option " + args[i]);
+        if (Status applied = Apply(*rule, r, o); !applied) return applied.error();
     }
     return o;
 }

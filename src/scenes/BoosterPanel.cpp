@@ -18,7 +18,7 @@ constexpr float kRowWidth = 900, kRowHeight = 230;
 // scaled down to fit the row.
 constexpr float kBarScale = 0.68f;
 
-struct RowSpec {
+struct BoosterRow {
     const char* button;  // the operation the button calls
     const char* placement;
     const char* icon;
@@ -34,7 +34,7 @@ struct RowWidgets {
     GameObject* bar = nullptr;
 };
 
-Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* gm) {
+Button* AdButton(World& w, GameObject* row, const BoosterRow& offer, GameManager* gm) {
     auto request = offer.request;
     Button* b = ui::MakeButton(w, row, offer.button, ui::At(750, 115, 250, 120), "ui/btn_green.svg",
                                [gm, request] { (gm->*request)(); }, {.caption = "Watch ad", .fontSize = 42});
@@ -45,7 +45,7 @@ Button* AdButton(World& w, GameObject* row, const RowSpec& offer, GameManager* g
     return b;
 }
 
-RowWidgets Row(World& w, GameObject* window, float y, const RowSpec& offer, GameManager* gm, bool timed) {
+RowWidgets Row(World& w, GameObject* window, float y, const BoosterRow& offer, GameManager* gm, bool timed) {
     const ThemeColors& t = CurrentTheme();
     GameObject* row = ui::Panel(w, window, std::string("Row") + offer.placement, ui::At(480, y, kRowWidth, kRowHeight),
                                 t.panelDark, {.radius = 30});
@@ -92,19 +92,19 @@ void BuildBoosterPanel(World& w, MainSceneRefs& refs) {
     auto* bm = holder->AddComponent<BoosterManager>();
     bm->Colors.keys = {{0.0f, Color::Hex(0xe0453a)}, {0.5f, Color::Hex(0xf2c230)}, {1.0f, Color::Hex(0x4fd35b)}};
 
-    const RowSpec inst{"StartInstCashAd",           "InstantCash",
-                       "boosters/instant_cash.svg", "Instant Cash",
-                       "One hour of offline cash",  &GameManager::StartInstCashAd};
-    const RowSpec dbl{"StartDoubleCoinAd",         "DoubleCoins",
-                      "boosters/double_coins.svg", "Double Coins",
-                      "Coins worth x2 for 2 min",  &GameManager::StartDoubleCoinAd};
-    const RowSpec eight{"StartEightHOfflineCashAd", "EightHOffline",         "boosters/eight_hours.svg",
-                        "8 Hours Offline",          "Collect up to 8 hours", &GameManager::StartEightHOfflineCashAd};
-    const RowSpec wc{"StartWingCoinMayhem", "WingCoinMayhem",        "boosters/wing_mayhem.svg",
-                     "Wing Coin Mayhem",    "Winged coins for 10 s", &GameManager::StartWingCoinMayhem};
-    const RowSpec bc{"StartBestCoin",           "BestCoin",
-                     "boosters/best_coin.svg",  "Best Coin",
-                     "Your best coin for 10 s", &GameManager::StartBestCoin};
+    const BoosterRow inst{"StartInstCashAd",           "InstantCash",
+                          "boosters/instant_cash.svg", "Instant Cash",
+                          "One hour of offline cash",  &GameManager::StartInstCashAd};
+    const BoosterRow dbl{"StartDoubleCoinAd",         "DoubleCoins",
+                         "boosters/double_coins.svg", "Double Coins",
+                         "Coins worth x2 for 2 min",  &GameManager::StartDoubleCoinAd};
+    const BoosterRow eight{"StartEightHOfflineCashAd", "EightHOffline",         "boosters/eight_hours.svg",
+                           "8 Hours Offline",          "Collect up to 8 hours", &GameManager::StartEightHOfflineCashAd};
+    const BoosterRow wc{"StartWingCoinMayhem", "WingCoinMayhem",        "boosters/wing_mayhem.svg",
+                        "Wing Coin Mayhem",    "Winged coins for 10 s", &GameManager::StartWingCoinMayhem};
+    const BoosterRow bc{"StartBestCoin",           "BestCoin",
+                        "boosters/best_coin.svg",  "Best Coin",
+                        "Your best coin for 10 s", &GameManager::StartBestCoin};
 
     // A timed booster's row fills the manager's five widget fields of that booster.
     auto wire = [](const RowWidgets& r, Ref<GameObject>& button, Ref<GameObject>& progress, Ref<GameObject>& timer,

@@ -110,7 +110,7 @@ void CoinRow(World& w, GameObject* content, ShopManager* shop, size_t row) {
 }
 
 // One of the two upgrades that belong to no coin kind.
-struct BoostPanelSpec {
+struct BoostPanelLayout {
     float cy;  // centre height in the content
     std::string title;
     std::vector<std::string> icons;  // later pictures sit on the first one, smaller
@@ -123,28 +123,28 @@ struct BoostPanelSpec {
     std::function<void()> buy;
 };
 
-void BoostPanel(World& w, GameObject* content, BoostPanelSpec spec) {
+void BoostPanel(World& w, GameObject* content, BoostPanelLayout layout) {
     const ThemeColors& t = CurrentTheme();
-    const float cy = spec.cy;
-    const std::string& title = spec.title;
-    const std::string& hint = spec.hint;
-    const std::string& buttonName = spec.buttonName;
-    Ref<Label>& current = *spec.current;
-    Ref<Label>& price = *spec.price;
+    const float cy = layout.cy;
+    const std::string& title = layout.title;
+    const std::string& hint = layout.hint;
+    const std::string& buttonName = layout.buttonName;
+    Ref<Label>& current = *layout.current;
+    Ref<Label>& price = *layout.price;
     GameObject* panel = ui::Panel(w, content, "Panel." + buttonName, ui::At(kContentWidth / 2, cy, 780, 500), t.panel,
                                   {.radius = 40, .outline = t.outline, .outlineWidth = 6});
     Plain(ui::Text(w, panel, "Title", ui::At(390, 70, 720, 84), title, {.fontSize = 56, .color = t.text}));
     float size = 170;  // later pictures sit on the first one, smaller
-    for (const std::string& icon : spec.icons) {
+    for (const std::string& icon : layout.icons) {
         ui::Picture(w, panel, "Icon", ui::At(130, 230, size, size), icon);
         size = 96;
     }
     Plain(ui::Text(w, panel, "NowKey", ui::At(310, 190, 160, 56), "Now", {.fontSize = 36, .color = t.text}));
     current = ui::Text(w, panel, "Now", ui::At(310, 255, 180, 80), "0", {.fontSize = 64, .color = t.accent});
     Image* img = nullptr;
-    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), std::move(spec.buy), &img, spec.gain);
+    price = PriceButton(w, panel, buttonName, ui::At(575, 225, 330, 132), std::move(layout.buy), &img, layout.gain);
     auto* colour = img->gameObject()->AddComponent<ButtonsColorScript>();
-    colour->NameToLookAt = spec.look;
+    colour->NameToLookAt = layout.look;
     colour->ButtonImage = img;
     colour->RedButton = kRed;
     colour->GreenButton = kGreen;

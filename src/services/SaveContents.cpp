@@ -1,4 +1,4 @@
-#include "services/SaveInspect.h"
+#include "services/SaveContents.h"
 #include "services/SettingsStore.h"
 
 #include <sqlite3.h>

@@ -12,8 +12,8 @@
 #include "services/Clock.h"
 #include "services/SaveBackups.h"
 #include "services/SaveCode.h"
-#include "services/SaveDocument.h"
 #include "services/SaveContents.h"
+#include "services/SaveDocument.h"
 
 using nlohmann::json;
 

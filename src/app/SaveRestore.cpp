@@ -76,15 +76,11 @@ Status ReplaceSave(const std::string& dataDir, const savedoc::SaveContent& conte
     } else if (!Empty(*current)) {
         const DateTime now = SystemClock().Now();
         const std::string text = savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n";
-        std::vector<backups::Entry> before = backups::List(dataDir);
-        if (Status written = backups::Write(dataDir, text, now); !written)
+        Result<std::string> written = backups::Write(dataDir, text, now);
+        if (!written)
             return MakeError("cannot keep a backup of the current save (" + written.error().message + ")",
                              written.error().kind);
-        for (const backups::Entry& e : backups::List(dataDir)) {
-            bool old = false;
-            for (const backups::Entry& b : before) old = old || b.path == e.path;
-            if (!old) backup = e.path;
-        }
+        backup = *written;
     }
     auto takeBack = [&] {
         if (!backup.empty()) std::remove(backup.c_str());

@@ -79,7 +79,7 @@ int Prune(const std::string& dataDir, DateTime now) {
     return removed;
 }
 
-Status Write(const std::string& dataDir, const std::string& text, DateTime when) {
+Result<std::string> Write(const std::string& dataDir, const std::string& text, DateTime when) {
     std::error_code ec;
     fs::create_directories(Folder(dataDir), ec);
     if (ec) return MakeError("cannot create " + Folder(dataDir) + ": " + ec.message(), ErrorKind::Io);
@@ -90,9 +90,9 @@ Status Write(const std::string& dataDir, const std::string& text, DateTime when)
     }
     if (Status written = WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
         !written)
-        return written;
+        return written.error();
     Prune(dataDir, when);
-    return {};
+    return path;
 }
 
 Result<savedoc::SaveContent> Read(const Entry& e, const savedoc::Rules& rules) {
@@ -158,7 +158,7 @@ void Schedule::Writer() {
         queued_.reset();
         writing_ = true;
         lock.unlock();
-        Status done = Write(dir_, text, when);
+        Result<std::string> done = Write(dir_, text, when);
         lock.lock();
         writing_ = false;
         if (done) {

@@ -31,8 +31,9 @@ struct Entry {
 std::string Folder(const std::string& dataDir);
 /// The snapshots in the folder, newest first (files of other names are left out).
 std::vector<Entry> List(const std::string& dataDir);
-/// Writes `text` as the snapshot of `when` and removes the ones no longer kept.
-Status Write(const std::string& dataDir, const std::string& text, DateTime when);
+/// Writes `text` as the snapshot of `when` (flushed to disk, name and all), removes the
+/// ones no longer kept, and returns the new snapshot's path.
+Result<std::string> Write(const std::string& dataDir, const std::string& text, DateTime when);
 /// Removes the snapshots that the rule above no longer keeps, as of `now`; returns how many.
 int Prune(const std::string& dataDir, DateTime now);
 /// The newest snapshot that reads as a whole, valid save, with its content.

@@ -190,6 +190,26 @@ TEST(SaveCommands, ExportThenImportOnAnEmptyFolderGivesTheSameGameState) {
     EXPECT_EQ(sa, sb);
 }
 
+TEST(SaveCommands, ExportOfAFolderWithoutASaveSaysSoAndCreatesNothing) {
+    TempFolder dir;
+    const std::string missing = dir.path() + "/never-played";
+    const std::string empty = dir.path() + "/empty";
+    fs::create_directories(empty);
+    for (const auto& [folder, why] :
+         {std::pair<std::string, std::string>{missing, "no such folder"}, {empty, "the folder holds no saved game"}}) {
+        SCOPED_TRACE(folder);
+        for (const std::string& target : {std::string(), " " + dir.path() + "/out.json"}) {
+            DriverResult r = RunBinary(SaveCmd("export" + target + " --data-dir " + folder));
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("there is no save in " + folder + " (" + why), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(dir.path() + "/out.json"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(empty));
+}
+
 TEST(SaveCommands, ImportAndRestoreRefuseWhileTheGameHoldsTheFolder) {
     TempFolder dir;
     WriteLevelTwoSave(dir.path(), Assets());

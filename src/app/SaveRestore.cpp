@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Empty(const savedoc::SaveContent& c) {
-    return c.prefs.empty() && c.tables.empty() && !c.coins && !c.roster && !c.reminders;
-}
-
 // Why the settings file cannot be used as it stands, or empty when it can (or is absent).
 std::string SettingsDamage(const std::string& path) {
     std::error_code ec;
@@ -73,7 +69,7 @@ Status ReplaceSave(const std::string& dataDir, const savedoc::SaveContent& conte
     if (!current) {
         Log::Warning("The current save cannot be read whole (" + current.error().message +
                      "), so no backup of it is kept");
-    } else if (!Empty(*current)) {
+    } else if (!current->Empty()) {
         const DateTime now = SystemClock().Now();
         const std::string text = savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n";
         Result<std::string> written = backups::Write(dataDir, text, now);

@@ -536,7 +536,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
               "Replace your save with this one?\nBalance " + std::string("7") + std::string(74, '3') + ", level 2");
     EXPECT_EQ(kept.Last()["Coins"], "0");
 
-    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\n", run);
+    // Play goes on from the imported save at once: a tap after it counts on top of the
+    // imported statistics.
+    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\ntap\n", run);
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
     json state = taken.Last();
     EXPECT_EQ(state["Coins"], "7" + std::string(74, '3'));
@@ -552,7 +554,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
         keptOld = keptOld || (c && savedoc::Level(*c) == 0);
     }
     EXPECT_TRUE(keptOld);
-    EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables.count("statistics"), 1u);
+    savedoc::Table stats = savedoc::ReadCommitted(to.path())->tables["statistics"];
+    EXPECT_EQ(stats["taps"], SettingsStore::Value(std::string("123456789012345678901234567891")));
+    EXPECT_EQ(stats["prestiges"], SettingsStore::Value(int32_t(2)));
     EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables["device"].count("usageReports"), 0u);
 }
 

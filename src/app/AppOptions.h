@@ -24,7 +24,8 @@ struct AppOptions {
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
-    bool sizeGiven = false;  // --size was given: it wins over the remembered window size
+    bool sizeGiven = false;         // --size was given: it wins over the remembered window size
+    bool desktopClipboard = false;  // a script in the window uses the desktop's clipboard
 
     /// Headless or driven by a script (also in the window): fixed frame time, a clock
     /// that moves with game time, ads answered by the script.

@@ -109,28 +109,47 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes) {
+Result<int> StartNewFile(const std::string& path, std::span<const uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return SystemError("cannot create " + path, errno);
-    auto fail = [&](const std::string& what, int errorNumber) -> Status {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return SystemError(what, errorNumber);
-    };
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return fail("cannot write " + path, put < 0 ? errno : ENOSPC);
+        if (put <= 0) {
+            const int writeErrno = put < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return SystemError("cannot write " + path, writeErrno);
+        }
         done += size_t(put);
     }
-    if (::fsync(fd) != 0) return fail("cannot sync " + path, errno);
+#ifdef __linux__
+    // Only a head start: FinishNewFile's fsync is what makes it durable.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return fd;
+}
+
+Status FinishNewFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0) {
+        const int syncErrno = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return SystemError("cannot sync " + path, syncErrno);
+    }
     if (::close(fd) != 0) {
         const int closeErrno = errno;
         ::unlink(path.c_str());
         return SystemError("cannot close " + path, closeErrno);
     }
     return {};
+}
+
+Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes) {
+    Result<int> fd = StartNewFile(path, bytes);
+    if (!fd) return fd.error();
+    return FinishNewFile(*fd, path);
 }
 
 Status SyncDirectory(const std::string& dir) {

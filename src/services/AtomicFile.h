@@ -32,6 +32,13 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 // settings database names them. A file left half written is removed.
 Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes);
 
+// The same in two steps, for several files at once: StartNewFile creates and writes one
+// and sets its write to disk going (returns the open descriptor); FinishNewFile waits
+// until it is on disk (fsync) and closes it. Files started together reach the disk
+// together instead of one after the other. Either step removes the file on failure.
+Result<int> StartNewFile(const std::string& path, std::span<const uint8_t> bytes);
+Status FinishNewFile(int fd, const std::string& path);
+
 // Flushes a folder's entries (renames, new and removed files) to disk.
 Status SyncDirectory(const std::string& dir);
 

@@ -108,20 +108,41 @@ Status SaveCommit::Commit() {
 }
 
 Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
+    // Every file is written and on its way to the disk before the first is waited for.
+    std::vector<std::pair<int, std::string>> open;
+    auto finishAll = [&]() -> Status {
+        Status first;
+        for (const auto& [fd, path] : open) {
+            Status done = FinishNewFile(fd, path);
+            if (done) written.push_back(path);
+            if (first && !done) first = MakeError(done.error().message, ErrorKind::Io);
+        }
+        open.clear();
+        return first;
+    };
+    auto abandon = [&](Error e) -> Status {
+        for (const auto& [fd, path] : open) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+        return e;
+    };
     for (const auto& [name, bytes] : staged_) {
         // Whatever stands at the path must be replaceable once the transaction commits:
         // a folder (or a FIFO, a device) is never replaced. One in the way of a deletion
         // is kept aside instead; one in the way of a new version fails the save.
         const std::string target = PathOf(name);
         if (IsPresentButNotRegular(target) && !std::filesystem::is_symlink(target)) {
-            if (bytes) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
+            if (bytes) return abandon(MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io));
             (void)MoveAside(target, "in the way of a save");
         }
         if (!bytes) continue;
         const std::string path = GenerationPath(PathOf(name), number);
-        if (Status put = WriteNewFileDurably(path, *bytes); !put) return MakeError(put.error().message, ErrorKind::Io);
-        written.push_back(path);
+        Result<int> fd = StartNewFile(path, *bytes);
+        if (!fd) return abandon(MakeError(fd.error().message, ErrorKind::Io));
+        open.emplace_back(*fd, path);
     }
+    if (Status all = finishAll(); !all) return all;
     // One flush of the folder makes the staged names durable, and the renames of the
     // generation before, which the transaction below stops recording.
     if (!written.empty() || folderSyncOwed_) {

@@ -107,10 +107,18 @@ Status SaveCommit::Commit() {
     return done;
 }
 
-Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
-    // Every file is written and on its way to the disk before the first is waited for.
-    std::vector<std::pair<int, std::string>> open;
-    auto finishAll = [&]() -> Status {
+namespace {
+// Save files written and on their way to the disk, not waited for yet.
+struct StartedFiles {
+    std::vector<std::pair<int, std::string>> open;  // descriptor, path
+    ~StartedFiles() {
+        for (const auto& [fd, path] : open) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    }
+    /// Waits until each is on disk; the ones that are go into `written`.
+    Status FinishAll(std::vector<std::string>& written) {
         Status first;
         for (const auto& [fd, path] : open) {
             Status done = FinishNewFile(fd, path);
@@ -119,30 +127,32 @@ Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& wr
         }
         open.clear();
         return first;
-    };
-    auto abandon = [&](Error e) -> Status {
-        for (const auto& [fd, path] : open) {
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-        return e;
-    };
+    }
+};
+
+// Whatever stands at the path must be replaceable once the transaction commits: a folder
+// (or a FIFO, a device) is never replaced. One in the way of a deletion is kept aside
+// instead; one in the way of a new version fails the save.
+Status ClearTheWay(const std::string& target, bool replacing) {
+    if (!IsPresentButNotRegular(target) || std::filesystem::is_symlink(target)) return {};
+    if (replacing) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
+    (void)MoveAside(target, "in the way of a save");
+    return {};
+}
+}  // namespace
+
+Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
+    // Every file is written and on its way to the disk before the first is waited for.
+    StartedFiles started;
     for (const auto& [name, bytes] : staged_) {
-        // Whatever stands at the path must be replaceable once the transaction commits:
-        // a folder (or a FIFO, a device) is never replaced. One in the way of a deletion
-        // is kept aside instead; one in the way of a new version fails the save.
-        const std::string target = PathOf(name);
-        if (IsPresentButNotRegular(target) && !std::filesystem::is_symlink(target)) {
-            if (bytes) return abandon(MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io));
-            (void)MoveAside(target, "in the way of a save");
-        }
+        if (Status clear = ClearTheWay(PathOf(name), bytes.has_value()); !clear) return clear;
         if (!bytes) continue;
         const std::string path = GenerationPath(PathOf(name), number);
         Result<int> fd = StartNewFile(path, *bytes);
-        if (!fd) return abandon(MakeError(fd.error().message, ErrorKind::Io));
-        open.emplace_back(*fd, path);
+        if (!fd) return MakeError(fd.error().message, ErrorKind::Io);
+        started.open.emplace_back(*fd, path);
     }
-    if (Status all = finishAll(); !all) return all;
+    if (Status all = started.FinishAll(written); !all) return all;
     // One flush of the folder makes the staged names durable, and the renames of the
     // generation before, which the transaction below stops recording.
     if (!written.empty() || folderSyncOwed_) {

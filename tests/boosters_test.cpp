@@ -511,14 +511,15 @@ TEST(BoostersRestart, ARunningDoubleCoinsBoosterOutlivesARestart) {
         const char* how;
         const char* ending;
         float mostLeft;  // seconds left at most after the restart
-    } cases[] = {{"quit", "", 111}, {"killed", "crash\n", 120}};
+        bool killed;
+    } cases[] = {{"quit", "", 111, false}, {"killed", "crash\n", 120, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         TempFolder dir;
         const std::string start =
             "frames 2\nclick SetBoosterMenu.true\nframes 1\nclick StartDoubleCoinAd\nframes 1\nad finish\nframes 2\n";
         DriverResult first = RunDriver(dir.path(), start + "wait 10\n" + c.ending);
-        ASSERT_TRUE(first.exitCode == 0 || std::string(c.ending) != "") << first.err;
+        ASSERT_EQ(first.exitCode == 0, !c.killed) << first.err;
         DriverResult again = RunDriver(dir.path(), "frames 2\ndump\n");
         ASSERT_EQ(again.exitCode, 0) << again.err;
         const nlohmann::json state = again.Last();

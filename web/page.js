@@ -29,6 +29,9 @@
       message.hidden = true;
       canvas.focus();
     },
+    // The service worker's first visit copies every file of the game: it waits until the
+    // game is on screen, so the copies do not slow the start.
+    tapvaultShown: function () { registerWorker(); },
     onAbort: function (what) { show('Tapvault stopped: ' + what); },
     tapvaultImported: function (text) { setTimeout(function () { alert(text); }, 0); },
     // A save chosen on the previous page goes where the game looks for it at start.
@@ -146,7 +149,8 @@
     load();
   }
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').catch(function (e) {
       console.warn('No offline play: ' + e);
     });

@@ -5,7 +5,7 @@
 // (TAPVAULT_NATIVE, default build/tapvault).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -64,14 +64,26 @@ after(async () => {
 });
 
 test('a desktop save plays on in the page and comes back to the desktop unchanged', async () => {
-  // The desktop: seven taps, the coins fall and are credited, the save is exported.
+  // The desktop: a player on level 2 (a save of the first level, its level raised,
+  // imported) taps seven times, the coins fall and are credited, the save is exported.
   const desktop = join(scratch, 'desktop');
-  writeFileSync(join(scratch, 'taps.txt'), 'tap\n'.repeat(7) + 'wait 6\n');
-  const run = JSON.parse(tapvault('--headless', '--data-dir', desktop, '--assets', assets, '--usage-server', 'off',
-    '--seed', '3', '--script', join(scratch, 'taps.txt')));
-  assert.notEqual(run.Coins, '0', 'the native run earned coins');
+  const play = (taps) => {
+    writeFileSync(join(scratch, 'taps.txt'), 'tap\n'.repeat(taps) + 'wait 6\n');
+    return JSON.parse(tapvault('--headless', '--data-dir', desktop, '--assets', assets, '--usage-server', 'off',
+      '--seed', '3', '--script', join(scratch, 'taps.txt')));
+  };
   const exported = join(scratch, 'desktop-export.json');
-  tapvault('save', 'export', exported, '--data-dir', desktop, '--assets', assets);
+  const exportDesktop = () => tapvault('save', 'export', exported, '--data-dir', desktop, '--assets', assets);
+  play(1);
+  exportDesktop();
+  const firstLevel = JSON.parse(readFileSync(exported, 'utf8'));
+  firstLevel.prefs.CurrentLevel.value = 2;
+  writeFileSync(exported, JSON.stringify(firstLevel));
+  tapvault('save', 'import', exported, '--data-dir', desktop, '--assets', assets);
+  const run = play(7);
+  assert.equal(run.CurrentLevel, 2);
+  assert.ok(BigInt(run.Coins) > 1n, 'the native run earned coins');
+  exportDesktop();
   const fromDesktop = importOnDesktop(exported, 'check');
   assert.deepEqual(fromDesktop, { coins: run.Coins, level: run.CurrentLevel });
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI's web stage: builds the web version with its unit tests, runs the page in headless
-# Chromium over the DevTools protocol (tests/web/*.test.mjs), then the in-process unit
+# Chromium over the DevTools protocol (tests/web/*.test.mjs, which also use the native
+# game in build/ to move saves between it and the page), then the in-process unit
 # tests under node (the ones that start the native binary are left out). Prints how long
 # it took and the processor time it used. Uses every core.
 set -euo pipefail

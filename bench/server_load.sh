@@ -114,10 +114,10 @@ url_path="/Tapvault/api/PostStartCount"
 echo "nginx $("$nginx_bin" -v 2>&1 | sed 's/.*: //'), $("$server" --version), durability ${durability}, $(nproc) cores"
 echo "wrk: ${duration} per run, ${threads} threads, keep-alive POSTs, on cores ${load_cpus}"
 echo "nginx: ${workers} worker processes; server: ${workers} network threads; both on cores ${server_cpus}"
-# With durability full a connection gets at most one answer per sync of the
-# disk, so connections / sync time bounds the rate whatever the server does
-# (the probe runs once, before the load; the disk may be faster or slower later).
-# The server's log is overwritten in place, so the probe overwrites too.
+# The disk's own sync time, beside the commit time the server reports at each
+# stop (with durability full a commit is a synced write of the database's log;
+# the probe runs once, before the load; the disk may be faster or slower later).
+# The database's log is overwritten in place, so the probe overwrites too.
 dd if=/dev/zero of="$work/sync-probe" bs=4k count=300 conv=fsync 2>/dev/null
 sync_us="$(dd if=/dev/zero of="$work/sync-probe" bs=4k count=300 oflag=dsync conv=notrunc 2>&1 |
   sed -n 's/.* copied, \([0-9.]*\) s.*/\1/p' | awk '{printf "%.0f", $1 / 300 * 1e6}')"

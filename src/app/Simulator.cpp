@@ -17,6 +17,7 @@
 #include "app/HeadlessDriver.h"
 #include "app/SimEconomy.h"
 #include "engine/GameObject.h"
+#include "game/Subsystems.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
@@ -687,8 +688,17 @@ Result<Milestones> Run(const Options& options, std::ostream& progress) {
     app.assetsDir = options.assetsDir;
     app.seed = options.seed;
     app.dt = options.dt;
+    // The game's clock starts on a whole second of a fixed day, not at the machine's
+    // time: saved dates keep whole seconds, so a start that fell between two seconds
+    // would make the time away, and its pay, differ from one run to the next.
+    app.clockStart = DateTime::FromFields(2026, 1, 5, 9, 0, 0);
     app.usageServer = "off";
     app.noUsageReports = true;
+    // Every run is a new game, also the second one in a process (the benchmark plays
+    // several): the game's class-level state of an earlier run goes first.
+    InstallGameSubsystems();
+    GameManager::ResetClassState();
+    CoinsManager::ResetClassState();
     GameHost host;
     if (Status started = host.Init(app, nullptr); !started) return started.error();
     host.Start();

@@ -190,6 +190,26 @@ TEST(SaveCommands, ExportThenImportOnAnEmptyFolderGivesTheSameGameState) {
     EXPECT_EQ(sa, sb);
 }
 
+TEST(SaveCommands, ExportOfAFolderWithoutASaveSaysSoAndCreatesNothing) {
+    TempFolder dir;
+    const std::string missing = dir.path() + "/never-played";
+    const std::string empty = dir.path() + "/empty";
+    fs::create_directories(empty);
+    for (const auto& [folder, why] :
+         {std::pair<std::string, std::string>{missing, "no such folder"}, {empty, "the folder holds no saved game"}}) {
+        SCOPED_TRACE(folder);
+        for (const std::string& target : {std::string(), " " + dir.path() + "/out.json"}) {
+            DriverResult r = RunBinary(SaveCmd("export" + target + " --data-dir " + folder));
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("there is no save in " + folder + " (" + why), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(dir.path() + "/out.json"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(empty));
+}
+
 TEST(SaveCommands, ImportAndRestoreRefuseWhileTheGameHoldsTheFolder) {
     TempFolder dir;
     WriteLevelTwoSave(dir.path(), Assets());
@@ -516,7 +536,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
               "Replace your save with this one?\nBalance " + std::string("7") + std::string(74, '3') + ", level 2");
     EXPECT_EQ(kept.Last()["Coins"], "0");
 
-    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\n", run);
+    // Play goes on from the imported save at once: a tap after it counts on top of the
+    // imported statistics.
+    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\ntap\n", run);
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
     json state = taken.Last();
     EXPECT_EQ(state["Coins"], "7" + std::string(74, '3'));
@@ -532,7 +554,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
         keptOld = keptOld || (c && savedoc::Level(*c) == 0);
     }
     EXPECT_TRUE(keptOld);
-    EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables.count("statistics"), 1u);
+    savedoc::Table stats = savedoc::ReadCommitted(to.path())->tables["statistics"];
+    EXPECT_EQ(stats["taps"], SettingsStore::Value(std::string("123456789012345678901234567891")));
+    EXPECT_EQ(stats["prestiges"], SettingsStore::Value(int32_t(2)));
     EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables["device"].count("usageReports"), 0u);
 }
 

@@ -356,6 +356,19 @@ bool SdlBackend::PushBackKey(bool down) {
     return SDL_PushEvent(&e) == 1;
 }
 
+bool SdlBackend::PushDropFile(const std::string& path) {
+    // As SDL's own drop: the file name is SDL's to free once the event is handled.
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.timestamp = SDL_GetTicks();
+    e.drop.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+    e.drop.file = SDL_strdup(path.c_str());
+    if (!e.drop.file) return false;
+    if (SDL_PushEvent(&e) == 1) return true;
+    SDL_free(e.drop.file);
+    return false;
+}
+
 bool SdlBackend::SaveScreenshot(const DrawList& list, const std::string& pngPath, int width, int height) {
     if (!renderer_ || width <= 0 || height <= 0) {
         Log::Warning("Screenshot skipped: no renderer or empty size");

@@ -59,10 +59,11 @@ public:
 
     // Scripted input through SDL's own event queue, handled by PumpEvents like a player's:
     // a left mouse button at a canvas position, a window event (a minimise, a restore),
-    // the back key. False when SDL refused the event.
+    // the back key, a file dropped on the window. False when SDL refused the event.
     bool PushMouseButton(Vec2 canvas, bool down);
     bool PushWindowEvent(Uint8 event);
     bool PushBackKey(bool down);
+    bool PushDropFile(const std::string& path);
     /// Window position (points) of a canvas position.
     Vec2 CanvasToWindow(Vec2 canvas) const;
 

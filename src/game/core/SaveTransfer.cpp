@@ -117,7 +117,8 @@ void SaveTransfer::ConfirmImport(bool yes) {
     const DateTime now = p.clock ? p.clock->Now() : SystemClock().Now();
     Result<savedoc::SaveContent> current = savedoc::ReadCommitted(p.dataDir);
     if (current) {
-        if (Status kept = backups::Write(p.dataDir, savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n", now);
+        if (Result<std::string> kept =
+                backups::Write(p.dataDir, savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n", now);
             !kept) {
             Toast("No save imported: the current save cannot be kept as a backup (" + kept.error().message + ").");
             return;

@@ -507,6 +507,24 @@ TEST(SaveCode, CarriesTheDocumentAndRefusesDamage) {
 // ---------------------------------------------------------------------------------------
 // In the game: the settings menu's buttons, the clipboard and a dropped file
 
+// The code holds the game as it is on screen, not only what was saved before: coins
+// credited since the last save are in it.
+TEST(SaveInGame, ExportHoldsTheBalanceOnScreen) {
+    TempFolder dir;
+    DriverResult r = RunDriver(
+        dir.path(), "tap\ntap\ntap\ntap\ntap\ntap\ntap\nwait 5\nclick SetSettingsMenu.true\nclick ExportSave\n",
+        "--seed 3 --assets " + Assets());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string onScreen = r.Last()["Coins"].get<std::string>();
+    ASSERT_NE(onScreen, "0");
+    Result<std::string> document = savecode::Decode(r.Last().value("clipboard", ""), savedoc::kMaxDocumentBytes);
+    ASSERT_TRUE(document.ok());
+    Result<savedoc::SaveContent> content = savedoc::Parse(*document, Rules());
+    ASSERT_TRUE(content.ok()) << content.error().message;
+    ASSERT_EQ(content->prefs.count("Coins"), 1u);
+    EXPECT_EQ(content->prefs.at("Coins"), SettingsStore::Value(onScreen));
+}
+
 TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
     TempFolder from, to;
     WriteLevelTwoSave(from.path(), Assets());

@@ -19,6 +19,8 @@
 #include "DriverRun.h"
 #include "TestWorld.h"
 #include "app/AppOptions.h"
+#include "backends/sdl/DrawListRenderer.h"
+#include "backends/sdl/FrameDamage.h"
 #include "backends/sdl/GlyphAtlas.h"
 #include "backends/sdl/SdlBackend.h"
 #include "backends/sdl/SpriteTextureCache.h"
@@ -488,6 +490,59 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
     EXPECT_GT(frames, 1);
     EXPECT_EQ(lazy.TotalRasterisations(), pictures.size());
     fs::remove_all(cache);
+}
+
+// Drawing only the changed parts over the last frame gives the pixels of drawing each
+// frame whole: the main scene (the glow turning, clouds drifting, the block tapped) for
+// two seconds, each frame compared with a whole drawing of it.
+TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
+    const int w = surface_->w, h = surface_->h;
+    SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(wholeSurface, nullptr);
+    SDL_Renderer* wholeRenderer = SDL_CreateSoftwareRenderer(wholeSurface);
+    ASSERT_NE(wholeRenderer, nullptr);
+    {
+        DrawListRenderer part(renderer_, TestWorld::AssetsDir()), whole(wholeRenderer, TestWorld::AssetsDir());
+        FrameDamage damage;
+        damage.SetReach(part.Reach());
+        TestWorld tw;
+        tw.StartGame();
+        DrawList list;
+        long long drawn = 0, partial = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame % 30 == 10) {
+                ASSERT_TRUE(tw.Click("Block"));
+            }
+            tw.Frames(1);
+            tw.world().BuildDrawList(list);
+            const SDL_Rect dirty = damage.Update(list, w, h);
+            if (dirty.w == w && dirty.h == h) {
+                part.Draw(list, w, h, true);
+            } else {
+                for (const SDL_Rect& r : damage.Parts()) {
+                    part.DrawPart(list, w, h, r);
+                    drawn += (long long)r.w * r.h;
+                }
+                ++partial;
+            }
+            SDL_RenderFlush(renderer_);
+            whole.Draw(list, w, h, true);
+            SDL_RenderFlush(wholeRenderer);
+            int differing = 0;
+            for (int y = 0; y < h; ++y) {
+                const auto* a =
+                    reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch);
+                const auto* b = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(wholeSurface->pixels) +
+                                                                  y * wholeSurface->pitch);
+                for (int x = 0; x < w; ++x) differing += a[x] != b[x];
+            }
+            ASSERT_EQ(differing, 0) << "frame " << frame;
+        }
+        EXPECT_GT(partial, 100) << "the scene was drawn whole nearly every frame";
+        EXPECT_LT(drawn, partial * w * h / 2) << "the parts drawn cover most of the window";
+    }
+    SDL_DestroyRenderer(wholeRenderer);
+    SDL_FreeSurface(wholeSurface);
 }
 
 // ------------------------------------------------------------------ keys

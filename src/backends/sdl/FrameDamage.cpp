@@ -13,15 +13,60 @@ bool SameClip(const ClipRect& a, const ClipRect& b) {
 
 bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
-void Grow(SDL_Rect& into, const SDL_Rect& r) {
-    if (Empty(r)) return;
-    if (Empty(into)) {
-        into = r;
-        return;
-    }
-    SDL_UnionRect(&into, &r, &into);
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+long long Area(const SDL_Rect& r) { return (long long)r.w * r.h; }
+
+// Two rectangles are drawn as one when that draws hardly more pixels than the two
+// apart (they overlap or touch, or nearly).
+constexpr long long kMergeSlack = 48 * 48;
+
+bool WorthMerging(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return Area(u) <= Area(a) + Area(b) + kMergeSlack;
+}
+
+long long MergeCost(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return Area(u) - Area(a) - Area(b);
 }
 }  // namespace
+
+void FrameDamage::Add(const SDL_Rect& rect) {
+    if (Empty(rect)) return;
+    SDL_Rect r = rect;
+    for (size_t i = 0; i < parts_.size();) {
+        if (!WorthMerging(parts_[i], r)) {
+            ++i;
+            continue;
+        }
+        SDL_UnionRect(&parts_[i], &r, &r);
+        parts_.erase(parts_.begin() + long(i));
+        i = 0;  // the larger rectangle may now be worth merging with an earlier one
+    }
+    parts_.push_back(r);
+    if (parts_.size() <= kMaxParts) return;
+    // Too many: the two that cost the fewest extra pixels together become one.
+    size_t bestA = 0, bestB = 1;
+    long long best = MergeCost(parts_[0], parts_[1]);
+    for (size_t a = 0; a < parts_.size(); ++a)
+        for (size_t b = a + 1; b < parts_.size(); ++b)
+            if (long long cost = MergeCost(parts_[a], parts_[b]); cost < best) {
+                best = cost;
+                bestA = a;
+                bestB = b;
+            }
+    SDL_Rect merged;
+    SDL_UnionRect(&parts_[bestA], &parts_[bestB], &merged);
+    parts_.erase(parts_.begin() + long(bestB));
+    parts_[bestA] = merged;
+}
 
 SDL_Rect PlayArea(const Letterbox& box) {
     int x0 = int(std::lround(box.X())), y0 = int(std::lround(box.Y()));
@@ -45,7 +90,7 @@ bool SameCommand(const DrawCommand& a, const DrawCommand& b) {
     return false;
 }
 
-SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_Rect& area) {
+SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_Rect& area, const PictureReach* reach) {
     if (cmd.w == 0 || cmd.h == 0) return {0, 0, 0, 0};
     const float s = box.Scale();
     float halfW = std::abs(cmd.w) * s * 0.5f, halfH = std::abs(cmd.h) * s * 0.5f;
@@ -57,7 +102,12 @@ SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_R
         halfW += sizePx * 0.25f + outline;
         halfH = std::max(halfH, sizePx * 0.75f) + outline;
     }
-    if (cmd.rotation != 0) halfW = halfH = std::hypot(halfW, halfH);
+    if (cmd.rotation != 0) {
+        float radius = std::hypot(halfW, halfH);
+        if (cmd.kind == DrawCommand::Kind::Sprite && reach && *reach)
+            radius = std::min(radius, (*reach)(cmd.sprite.str()) * std::max(halfW, halfH));
+        halfW = halfH = radius;
+    }
     // Linear filtering and anti-aliased edges touch the next pixel over.
     halfW += 2;
     halfH += 2;
@@ -81,8 +131,8 @@ SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_R
 SDL_Rect FrameDamage::Update(const DrawList& list, int outputWidth, int outputHeight) {
     const bool same = valid_ && outputWidth == width_ && outputHeight == height_ && list.clearColor == last_.clearColor;
     SDL_Rect dirty{0, 0, outputWidth, outputHeight};
+    parts_.clear();
     if (same) {
-        dirty = {0, 0, 0, 0};
         const Letterbox box{float(outputWidth), float(outputHeight)};
         const SDL_Rect area = PlayArea(box);
         const auto& now = list.commands;
@@ -90,11 +140,15 @@ SDL_Rect FrameDamage::Update(const DrawList& list, int outputWidth, int outputHe
         const size_t common = std::min(now.size(), before.size());
         for (size_t i = 0; i < common; ++i) {
             if (SameCommand(now[i], before[i])) continue;
-            Grow(dirty, CommandBounds(now[i], box, area));
-            Grow(dirty, CommandBounds(before[i], box, area));
+            Add(CommandBounds(now[i], box, area, &reach_));
+            Add(CommandBounds(before[i], box, area, &reach_));
         }
-        for (size_t i = common; i < now.size(); ++i) Grow(dirty, CommandBounds(now[i], box, area));
-        for (size_t i = common; i < before.size(); ++i) Grow(dirty, CommandBounds(before[i], box, area));
+        for (size_t i = common; i < now.size(); ++i) Add(CommandBounds(now[i], box, area, &reach_));
+        for (size_t i = common; i < before.size(); ++i) Add(CommandBounds(before[i], box, area, &reach_));
+        dirty = {0, 0, 0, 0};
+        for (const SDL_Rect& r : parts_) dirty = Empty(dirty) ? r : Union(dirty, r);
+    } else {
+        parts_.push_back(dirty);
     }
     valid_ = true;
     width_ = outputWidth;

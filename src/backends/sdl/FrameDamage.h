@@ -8,15 +8,24 @@
 // count as changed: never wrong, only larger than needed.
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backends/sdl/Letterbox.h"
 #include "engine/Render.h"
 
+/// How far from its centre a picture has anything to show: the largest sqrt(u*u + v*v)
+/// of its visible texels at (u, v), with u and v running from -1 to 1 across it (so
+/// sqrt(2), its corners, when nothing better is known). A turned picture touches only the
+/// circle of that radius times its longer half side.
+using PictureReach = std::function<float(const std::string& sprite)>;
+inline constexpr float kCornerReach = 1.41421357f;
+
 /// The output pixels a command can touch (with a margin for filtering and glyphs that
 /// reach past their advance), its clip and `area` applied; w == 0 when none.
-SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_Rect& area);
+SDL_Rect CommandBounds(const DrawCommand& cmd, const Letterbox& box, const SDL_Rect& area,
+                       const PictureReach* reach = nullptr);
 
 /// Every field that changes what a command draws.
 bool SameCommand(const DrawCommand& a, const DrawCommand& b);
@@ -31,11 +40,21 @@ public:
     /// after Invalidate(), and when the size or the clear colour changed; w == 0 when
     /// nothing changed.
     SDL_Rect Update(const DrawList& list, int outputWidth, int outputHeight);
+    /// The same changed pixels as the last Update's rectangle, in a few rectangles that
+    /// leave out the unchanged stretches between far-apart changes (a drifting cloud and
+    /// the turning glow); they may overlap. Empty when nothing changed.
+    const std::vector<SDL_Rect>& Parts() const { return parts_; }
+    static constexpr size_t kMaxParts = 6;
     /// The next Update returns the whole frame (the kept frame was lost, or drawing it
     /// left something out).
     void Invalidate() { valid_ = false; }
+    /// Where turned pictures show, for tighter bounds (without it: their corners' circle).
+    void SetReach(PictureReach reach) { reach_ = std::move(reach); }
 
 private:
+    void Add(const SDL_Rect& r);
+    PictureReach reach_;
+    std::vector<SDL_Rect> parts_;
     DrawList last_;
     std::vector<std::string> lastStrings_;  // the pictures and texts last_ points at
     int width_ = 0, height_ = 0;

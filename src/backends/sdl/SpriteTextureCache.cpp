@@ -41,7 +41,39 @@ bool FullyOpaque(SDL_Surface* s) {
     SDL_UnlockSurface(s);
     return opaque;
 }
+// The farthest reach of the surface's visible texels from its centre, with u and v from
+// -1 to 1 across it. A texel counts out to half a texel past its edges: filtering blends
+// it into the pixels that far away.
+float VisibleReach(SDL_Surface* s) {
+    if (!s->format->Amask || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return 1.41421357f;
+    SDL_LockSurface(s);
+    const float sx = 2.0f / float(s->w), sy = 2.0f / float(s->h);
+    auto far = [](float lo, float hi) { return std::max(std::abs(lo), std::abs(hi)); };
+    float best = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        int first = -1, last = -1;
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & s->format->Amask) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        const float v = far((float(y) - 0.5f) * sy - 1, (float(y) + 1.5f) * sy - 1);
+        const float u = std::max(far((float(first) - 0.5f) * sx - 1, (float(first) + 1.5f) * sx - 1),
+                                 far((float(last) - 0.5f) * sx - 1, (float(last) + 1.5f) * sx - 1));
+        best = std::max(best, std::hypot(u, v));
+    }
+    SDL_UnlockSurface(s);
+    return std::min(best, 1.41421357f);
+}
 }  // namespace
+
+float SpriteTextureCache::Reach(const std::string& path) const {
+    auto it = pictures_.find(path);
+    if (it == pictures_.end() || it->second.unusable || it->second.sizes.empty()) return 1.41421357f;
+    return it->second.reach;
+}
 
 SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir)
     : renderer_(renderer), artDir_(std::move(artDir)), byteCap_(byteCap), cacheDir_(std::move(cacheDir)) {}
@@ -99,6 +131,7 @@ SpriteTextureCache::Picture& SpriteTextureCache::Lookup(const std::string& path)
 
 const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& path, float pixelSize) {
     deferred_ = false;
+    standIn_ = false;
     Picture& pic = Lookup(path);
     if (pic.unusable) return nullptr;
     int bucket = BucketFor(pixelSize);
@@ -120,6 +153,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& pa
         // Another size stands in meanwhile; with none the sprite waits a frame.
         if (best != lru_.end()) {
             lru_.splice(lru_.begin(), lru_, best);
+            standIn_ = true;
             return &*best;
         }
         deferred_ = true;
@@ -166,6 +200,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
         return nullptr;
     }
     const bool opaque = FullyOpaque(surface);
+    const float reach = opaque ? 1.41421357f : VisibleReach(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
@@ -185,6 +220,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     t.path = &key;
     lru_.push_front(t);
     pic.sizes.push_back(lru_.begin());
+    pic.reach = std::max(pic.reach, reach);
     bytes_ += t.bytes;
     EvictOverCap(&lru_.front());
     return &lru_.front();

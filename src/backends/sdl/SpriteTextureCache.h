@@ -50,6 +50,13 @@ public:
     const Texture* Get(const std::string& path, float pixelSize);
     /// The last Get returned null only because this frame's budget is spent.
     bool Deferred() const { return deferred_; }
+    /// The last Get returned another size of the picture, this frame's budget being spent.
+    bool StandIn() const { return standIn_; }
+
+    /// How far from its centre the picture has visible texels, as FrameDamage's
+    /// PictureReach counts it: the largest of its sizes made so far, sqrt(2) (its
+    /// corners) before any or when it cannot be drawn.
+    float Reach(const std::string& path) const;
 
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return lru_.size(); }
@@ -63,6 +70,7 @@ private:
         std::string svg;    // file contents, read once
         uint64_t hash = 0;  // of the contents: names its cached sizes
         bool unusable = false;
+        float reach = 0;  // of every size made so far
         std::vector<Lru::iterator> sizes;
     };
 
@@ -82,6 +90,7 @@ private:
     uint64_t frameStart_ = 0;
     bool limitRasterisations_ = true;
     bool deferred_ = false;
+    bool standIn_ = false;
     size_t totalRasterised_ = 0;
     size_t totalCacheLoads_ = 0;
     std::unordered_map<std::string, Picture> pictures_;

@@ -62,8 +62,9 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 }
 
 int PageSizeFor(int lineHeight) {
-    // Room for about a hundred glyphs on the first page.
-    int want = lineHeight * 10, size = 256;
+    // Room for about twenty glyphs on a page: most sizes draw digits and a few letters
+    // only, and a page is memory whether it is filled or not. More come on new pages.
+    int want = lineHeight * 5, size = 128;
     while (size < want && size < 2048) size *= 2;
     return size;
 }

@@ -92,7 +92,7 @@ bool SpriteTextureCache::OverBudget() const {
 
 std::string SpriteTextureCache::CacheFile(const Picture& pic, int bucket) const {
     char name[48];
-    std::snprintf(name, sizeof name, "%016llx-%d.png", static_cast<unsigned long long>(pic.hash), bucket);
+    std::snprintf(name, sizeof name, "%016llx-%d.bmp", static_cast<unsigned long long>(pic.hash), bucket);
     return cacheDir_ + "/" + name;
 }
 
@@ -171,7 +171,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     SDL_Surface* surface = nullptr;
     const std::string cached = cacheDir_.empty() ? std::string() : CacheFile(pic, bucket);
     if (!cached.empty()) {
-        surface = IMG_Load(cached.c_str());  // null when not cached yet (or unreadable)
+        surface = SDL_LoadBMP(cached.c_str());  // null when not cached yet (or unreadable)
         if (surface) ++totalCacheLoads_;
     }
     if (!surface) {
@@ -188,7 +188,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
             }
             // Written aside and renamed, so another run never reads half a file.
             const std::string part = cached + ".part-" + std::to_string(::getpid());
-            if (IMG_SavePNG(surface, part.c_str()) == 0)
+            if (SDL_SaveBMP(surface, part.c_str()) == 0)
                 std::rename(part.c_str(), cached.c_str());
             else
                 std::remove(part.c_str());

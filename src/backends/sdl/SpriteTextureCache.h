@@ -8,8 +8,10 @@
 // Pictures are rasterised when first drawn, within a time budget per frame: a sprite
 // whose turn has not come is left out of that frame (or drawn from another size) and
 // appears a frame or two later, so the first frame does not wait for every picture.
-// Each rasterised size is also kept as a PNG in a cache folder (named after the
-// picture's contents and the size), so later runs load it instead of rasterising.
+// Each rasterised size is also kept as an uncompressed bitmap in a cache folder (named
+// after the picture's contents and the size), so later runs load it instead of
+// rasterising; reading it back is a copy, where a PNG of the background took 5 ms to
+// inflate on the first frame.
 #include <SDL.h>
 
 #include <cstddef>

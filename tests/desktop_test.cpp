@@ -509,7 +509,8 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
 // two seconds, each frame drawn in part over the whole drawing of the frame before.
 // Outside the parts every pixel must be the same. Inside them the software renderer
 // samples a scaled picture cut by the clip from a slightly different texel (OpenGL's
-// scissor does not), so there only a few small differences are allowed.
+// scissor does not), so there the check is a part as large as the play area, which
+// must come out exactly as the whole frame.
 TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
     const int w = surface_->w, h = surface_->h;
     SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -519,15 +520,11 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
     auto pixel = [](SDL_Surface* s, int x, int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
     };
-    auto far = [](uint32_t a, uint32_t b) {
-        for (int shift = 0; shift < 32; shift += 8)
-            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 16) return true;
-        return false;
-    };
     {
         DrawListRenderer part(renderer_, TestWorld::AssetsDir()), whole(wholeRenderer, TestWorld::AssetsDir());
         FrameDamage damage;
         damage.SetReach(part.Reach());
+        damage.SetCore(part.Core());
         TestWorld tw;
         tw.StartGame();
         DrawList list;
@@ -556,19 +553,20 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
             SDL_RenderFlush(renderer_);
             whole.Draw(list, w, h, true);
             SDL_RenderFlush(wholeRenderer);
-            long long outside = 0, farInside = 0, inside = 0;
+            long long outside = 0, differing = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     bool covered = !inPart;
                     for (const SDL_Rect& r : damage.Parts())
                         covered = covered || (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h);
-                    const uint32_t a = pixel(surface_, x, y), b = pixel(wholeSurface, x, y);
-                    inside += covered;
-                    if (!covered) outside += a != b;
-                    if (covered) farInside += far(a, b);
+                    if (!covered) outside += pixel(surface_, x, y) != pixel(wholeSurface, x, y);
                 }
             ASSERT_EQ(outside, 0) << "frame " << frame << ": pixels that changed were not drawn again";
-            ASSERT_LE(farInside, inside / 100) << "frame " << frame << ": the parts were drawn wrong";
+            part.DrawPart(list, w, h, {0, 0, w, h});
+            SDL_RenderFlush(renderer_);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) differing += pixel(surface_, x, y) != pixel(wholeSurface, x, y);
+            ASSERT_EQ(differing, 0) << "frame " << frame << ": the play area drawn as a part differs";
         }
         EXPECT_GT(partial, 100) << "the scene was drawn whole nearly every frame";
         EXPECT_LT(drawn, partial * w * h / 2) << "the parts drawn cover most of the window";

@@ -46,6 +46,10 @@ public:
     PictureReach Reach() {
         return [this](const std::string& sprite) { return sprites_.Reach(sprite); };
     }
+    /// The pictures' opaque middles (FrameDamage).
+    PictureCore Core() {
+        return [this](const std::string& sprite) { return sprites_.Core(sprite); };
+    }
     /// Around the 9:16 picture: dark bars (the desktop window), or the scene's own
     /// background colour (the page, which fills a phone's screen).
     void SetThemeAround(bool on) { themeAround_ = on; }

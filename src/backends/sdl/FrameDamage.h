@@ -21,6 +21,9 @@
 /// circle of that radius times its longer half side.
 using PictureReach = std::function<float(const std::string& sprite)>;
 inline constexpr float kCornerReach = 1.41421357f;
+/// The fully opaque middle of a picture: half its width and height as shares of the
+/// picture's (0 when it has none). What is drawn under it does not show.
+using PictureCore = std::function<SDL_FPoint(const std::string& sprite)>;
 
 /// The output pixels a command can touch (with a margin for filtering and glyphs that
 /// reach past their advance), its clip and `area` applied; w == 0 when none.
@@ -44,16 +47,30 @@ public:
     /// leave out the unchanged stretches between far-apart changes (a drifting cloud and
     /// the turning glow); they may overlap. Empty when nothing changed.
     const std::vector<SDL_Rect>& Parts() const { return parts_; }
-    static constexpr size_t kMaxParts = 6;
+    static constexpr size_t kMaxParts = 10;
+    static constexpr size_t kMaxCovers = 8;
     /// The next Update returns the whole frame (the kept frame was lost, or drawing it
     /// left something out).
     void Invalidate() { valid_ = false; }
     /// Where turned pictures show, for tighter bounds (without it: their corners' circle).
     void SetReach(PictureReach reach) { reach_ = std::move(reach); }
+    /// Opaque middles of pictures: a change hidden under an unchanged opaque picture
+    /// drawn after it changes nothing on screen (without it: every change counts).
+    void SetCore(PictureCore core) { core_ = std::move(core); }
 
 private:
+    struct Cover {
+        size_t index;  // the command's place in the list
+        SDL_Rect rect;
+    };
     void Add(const SDL_Rect& r);
+    /// Adds the rectangle less what covers drawn after command `index` hide of it.
+    void AddUncovered(const SDL_Rect& r, size_t index);
+    void FindCovers(const DrawList& list, const Letterbox& box, const SDL_Rect& area, size_t common);
     PictureReach reach_;
+    PictureCore core_;
+    std::vector<Cover> covers_;
+    std::vector<SDL_Rect> pieces_, next_;
     std::vector<SDL_Rect> parts_;
     DrawList last_;
     std::vector<std::string> lastStrings_;  // the pictures and texts last_ points at

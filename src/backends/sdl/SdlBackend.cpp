@@ -92,6 +92,7 @@ Status SdlBackend::Init(const SdlOptions& options) {
         Log::Info(std::string("SDL video driver ") + (driver ? driver : "?") + ", renderer " + info.name);
     drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir, options.spriteCacheDir);
     damage_.SetReach(drawer_->Reach());
+    damage_.SetCore(drawer_->Core());
     if (!options.offscreen && partial_.Open(window_, renderer_))
         Log::Debug("Frames are drawn and presented in part where they change");
     if (!options.offscreen) SDL_ShowWindow(window_);
@@ -120,6 +121,7 @@ void SdlBackend::Shutdown() {
     if (audio_) audio_->Close();
     partial_.Close();
     damage_.SetReach(nullptr);
+    damage_.SetCore(nullptr);
     drawer_.reset();  // textures before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;

@@ -67,7 +67,46 @@ float VisibleReach(SDL_Surface* s) {
     SDL_UnlockSurface(s);
     return std::min(best, 1.41421357f);
 }
+// The largest rectangle about the surface's centre whose texels are all fully opaque,
+// as half its width and height over the surface's, one texel in from its edge (a
+// filtered edge texel takes some of the transparent one beside it). Rows are checked
+// outward from the middle; each narrows the rectangle to its own opaque run.
+SDL_FPoint OpaqueMiddle(SDL_Surface* s) {
+    if (!s->format->Amask) return {1, 1};
+    if (s->format->BytesPerPixel != 4 || s->w < 4 || s->h < 4) return {0, 0};
+    SDL_LockSurface(s);
+    const int cx = s->w / 2, cy = s->h / 2;
+    const uint32_t full = s->format->Amask;
+    auto halfRun = [&](int y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        int left = cx, right = cx;
+        if ((row[cx] & full) != full) return 0;
+        while (left > 0 && (row[left - 1] & full) == full) --left;
+        while (right + 1 < s->w && (row[right + 1] & full) == full) ++right;
+        return std::min(cx - left, right - cx);
+    };
+    int narrowest = halfRun(cy), bestHalfW = 0, bestHalfH = 0;
+    long long bestArea = 0;
+    for (int k = 1; cy - k >= 0 && cy + k < s->h && narrowest > 0; ++k) {
+        narrowest = std::min({narrowest, halfRun(cy - k), halfRun(cy + k)});
+        if (long long area = (long long)narrowest * k; area > bestArea) {
+            bestArea = area;
+            bestHalfW = narrowest;
+            bestHalfH = k;
+        }
+    }
+    SDL_UnlockSurface(s);
+    if (bestHalfW < 2 || bestHalfH < 2) return {0, 0};
+    return {float(bestHalfW - 1) / (float(s->w) * 0.5f), float(bestHalfH - 1) / (float(s->h) * 0.5f)};
+}
 }  // namespace
+
+SDL_FPoint SpriteTextureCache::Core(const std::string& path) const {
+    auto it = pictures_.find(path);
+    if (it == pictures_.end() || it->second.unusable || it->second.sizes.empty() || it->second.core.x < 0)
+        return {0, 0};
+    return it->second.core;
+}
 
 float SpriteTextureCache::Reach(const std::string& path) const {
     auto it = pictures_.find(path);
@@ -201,6 +240,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     }
     const bool opaque = FullyOpaque(surface);
     const float reach = opaque ? 1.41421357f : VisibleReach(surface);
+    const SDL_FPoint core = opaque ? SDL_FPoint{1, 1} : OpaqueMiddle(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
@@ -221,6 +261,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     lru_.push_front(t);
     pic.sizes.push_back(lru_.begin());
     pic.reach = std::max(pic.reach, reach);
+    pic.core = pic.core.x < 0 ? core : SDL_FPoint{std::min(pic.core.x, core.x), std::min(pic.core.y, core.y)};
     bytes_ += t.bytes;
     EvictOverCap(&lru_.front());
     return &lru_.front();

@@ -59,6 +59,9 @@ public:
     /// PictureReach counts it: the largest of its sizes made so far, sqrt(2) (its
     /// corners) before any or when it cannot be drawn.
     float Reach(const std::string& path) const;
+    /// The picture's fully opaque middle as FrameDamage's PictureCore counts it: the
+    /// smallest of its sizes made so far, none before any.
+    SDL_FPoint Core(const std::string& path) const;
 
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return lru_.size(); }
@@ -72,7 +75,8 @@ private:
         std::string svg;    // file contents, read once
         uint64_t hash = 0;  // of the contents: names its cached sizes
         bool unusable = false;
-        float reach = 0;  // of every size made so far
+        float reach = 0;          // of every size made so far
+        SDL_FPoint core{-1, -1};  // the smallest of every size made so far (-1: none made)
         std::vector<Lru::iterator> sizes;
     };
 

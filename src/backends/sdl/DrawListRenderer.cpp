@@ -1,5 +1,7 @@
 #include "backends/sdl/DrawListRenderer.h"
 
+#include "backends/sdl/TextureFilter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -176,7 +178,7 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     // much cheaper for a software rasteriser than blending four texels per pixel.
     const bool oneToOne =
         cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f && std::abs(dst.h - float(src.h)) < 0.5f;
-    SDL_SetTextureScaleMode(tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SetTextureFilter(renderer_, tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (oneToOne) {
         dst.x = std::round(dst.x);
         dst.y = std::round(dst.y);

@@ -1,5 +1,7 @@
 #include "backends/sdl/GlyphAtlas.h"
 
+#include "backends/sdl/TextureFilter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -236,7 +238,7 @@ void GlyphAtlas::Draw(std::string_view text, int sizePx, bool bold, int outlineP
     for (auto& p : atlas->pages) {
         SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(p.texture, tint.a);
-        SDL_SetTextureScaleMode(p.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SetTextureFilter(renderer_, p.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     int lineTop = 0;
     for (size_t start = 0; start <= text.size();) {

@@ -376,18 +376,24 @@ TEST_F(Window, FramesThatChangeNothingAreNeitherDrawnNorPresented) {
     DriverResult still = InWindow(Dir("still"), "click GotoShop\nframes 200\n");
     DriverResult moving = InWindow(Dir("moving"), "frames 200\n");
     unsetenv("TAPVAULT_LOG");
+    struct Counts {
+        long stepped = 0, drawn = 0, inPart = 0;
+    };
     auto counts = [](const DriverResult& r) {
         std::smatch m;
-        static const std::regex line("Frames: ([0-9]+) stepped, ([0-9]+) drawn and presented");
+        static const std::regex line(
+            "Frames: ([0-9]+) stepped, ([0-9]+) drawn and presented, ([0-9]+) of them in part");
         EXPECT_TRUE(std::regex_search(r.err, m, line)) << r.err;
-        return m.size() == 3 ? std::pair{std::stol(m[1]), std::stol(m[2])} : std::pair{0L, 0L};
+        return m.size() == 4 ? Counts{std::stol(m[1]), std::stol(m[2]), std::stol(m[3])} : Counts{};
     };
-    auto [stillStepped, stillDrawn] = counts(still);
-    auto [movingStepped, movingDrawn] = counts(moving);
-    EXPECT_GE(stillStepped, 200);
-    EXPECT_LT(stillDrawn, stillStepped / 4) << "the still shop is drawn again and again";
-    EXPECT_GT(stillDrawn, 0);
-    EXPECT_GE(movingDrawn, movingStepped - 5) << "frames of a moving scene were left out";
+    Counts s = counts(still), m = counts(moving);
+    EXPECT_GE(s.stepped, 200);
+    EXPECT_LT(s.drawn, s.stepped / 4) << "the still shop is drawn again and again";
+    EXPECT_GT(s.drawn, 0);
+    EXPECT_GE(m.drawn, m.stepped - 5) << "frames of a moving scene were left out";
+    // Mesa's OpenGL copies a part of the back buffer to the window: the turning glow and
+    // the clouds are drawn where they are, not the whole window.
+    EXPECT_GT(m.inPart, m.drawn / 2) << moving.err;
 }
 
 // The settings menu's "Export save" and "Import save" through the desktop's clipboard,

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,7 +288,9 @@ int RunWindowedGame(const AppOptions& o) {
         while (!driver.Ended()) driver.Frame();  // the frame that handled the quit has run and saved
     }
     Log::Debug("Frames: " + std::to_string(world.FrameCount()) + " stepped, " +
-               std::to_string(backend.FramesPresented()) + " drawn and presented");
+               std::to_string(backend.FramesPresented()) + " drawn and presented, " +
+               std::to_string(backend.PartialFrames()) + " of them in part (" +
+               std::to_string(int(std::lround(backend.DrawnShare() * 100))) + " % of the pixels drawn)");
     world.platform().settings->Commit();
     SaveGeometry(device, backend);
     Log::CloseFile();

@@ -99,6 +99,15 @@ public:
     /// Forgets every change not committed yet (an import that failed must not land later).
     void DiscardPending();
 
+    /// Runs `read` on this store's own connection inside one read transaction, so a
+    /// whole save is read as of one commit without opening the file a second time.
+    Status ReadThrough(const std::function<Status(sqlite3* db)>& read);
+    /// The store closes without copying its write-ahead log into the database file: the
+    /// committed transactions are already flushed in the log, which the next opening
+    /// reads, and the copy would cost two more flushes. For a short-lived store (an
+    /// import); the game's own store keeps the copy at quitting.
+    void LeaveLogAtClose();
+
     // ---- save files committed together with the settings (see SaveCommit) ----------
     // A generation names the staged versions of the save files ("coins.tvd.gen-N") that
     // belong to the settings of the same transaction; it lives in its own table, which

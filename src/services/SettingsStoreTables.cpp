@@ -67,3 +67,16 @@ Status SettingsStore::WriteStagedTables() {
     }
     return {};
 }
+
+Status SettingsStore::ReadThrough(const std::function<Status(sqlite3*)>& read) {
+    if (!db_) return MakeError("the settings file is not open");
+    if (sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return MakeError(std::string("cannot read the settings file: ") + sqlite3_errmsg(db_));
+    Status done = read(db_);
+    (void)sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    return done;
+}
+
+void SettingsStore::LeaveLogAtClose() {
+    if (db_) (void)sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}

@@ -30,7 +30,25 @@ struct Lifeline {
     bool gone = false;
 };
 
-class GameObject {
+class alignas(64) GameObject {
+    // What a frame reads of every object comes first, in one cache line: the transform,
+    // the parent and the flags.
+public:
+    // --- transform (world units) ---
+    Vec3 localPosition{0, 0, 0};
+    float localRotation = 0;  // degrees about the axis into the screen
+    Vec3 localScale{1, 1, 1};
+    bool isUI = false;  // placed by `rect` (see UI below)
+
+private:
+    bool active_ = true;
+    bool destroyPending_ = false;
+    bool destroyed_ = false;
+    bool dontDestroyOnLoad_ = false;
+    GameObject* parent_ = nullptr;
+    World* world_;
+    uint64_t serial_;
+
 public:
     GameObject(World& world, std::string name, uint64_t serial);
     ~GameObject();
@@ -40,14 +58,16 @@ public:
     std::string name;
     std::string tag;
 
-    // --- transform (world units) ---
-    Vec3 localPosition{0, 0, 0};
-    float localRotation = 0;  // degrees about the axis into the screen
-    Vec3 localScale{1, 1, 1};
-    Vec3 Position() const;
-    void SetPosition(Vec3 worldPos);
-    float Rotation() const;
-    Vec3 LossyScale() const;
+    // Objects without a parent (most of the world's, and every coin) answer in place.
+    Vec3 Position() const { return parent_ ? PositionUnderParent() : localPosition; }
+    void SetPosition(Vec3 worldPos) {
+        if (parent_)
+            SetPositionUnderParent(worldPos);
+        else
+            localPosition = worldPos;
+    }
+    float Rotation() const { return parent_ ? parent_->Rotation() + localRotation : localRotation; }
+    Vec3 LossyScale() const { return parent_ ? ScaleUnderParent() : localScale; }
     /// The object's up and right directions in world space (unit vectors).
     Vec3 Up() const;
     Vec3 Right() const;
@@ -62,12 +82,15 @@ public:
     void SetParent(GameObject* parent, bool worldPositionStays = false);
 
     // --- UI ---
-    bool isUI = false;
     UIRect rect;
 
     // --- shown or hidden ---
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (!o->active_) return false;
+        return true;
+    }
     void SetActive(bool on);
 
     // --- components ---
@@ -93,15 +116,11 @@ public:
 
 private:
     friend class World;
+    Vec3 PositionUnderParent() const;
+    void SetPositionUnderParent(Vec3 worldPos);
+    Vec3 ScaleUnderParent() const;
     Component* AttachComponent(std::unique_ptr<Component> c);
 
-    World* world_;
-    uint64_t serial_;
-    bool active_ = true;
-    bool destroyPending_ = false;
-    bool destroyed_ = false;
-    bool dontDestroyOnLoad_ = false;
-    GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
@@ -135,9 +154,15 @@ T* GameObject::AddComponent(A&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (auto& c : components_)
-        if (!c->removed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (requires { T::kKind; }) {
+        static_assert(std::is_final_v<T>, "a kind names its class only if nothing derives from it");
+        for (auto& c : components_)
+            if (!c->removed_ && c->kind_ == T::kKind) return static_cast<T*>(c.get());
+    } else {
+        for (auto& c : components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
 }
 

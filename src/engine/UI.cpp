@@ -129,20 +129,22 @@ Color Gradient::Evaluate(float t) const {
 
 void SpriteRenderer::Draw(DrawContext& ctx) const {
     if (sprite.empty() || color.a <= 0.001f) return;
-    GameObject* o = gameObject();
-    Vec3 p = o->Position();
-    Vec3 s = o->LossyScale();
-    Vec2 c = WorldToCanvas({p.x, p.y});
-    DrawCommand d;
+    const GameObject* o = gameObject();
+    const Vec3 s = o->LossyScale();
+    const float w = size.x * std::abs(s.x) * kCanvasUnitsPerWorldUnit;
+    const float h = size.y * std::abs(s.y) * kCanvasUnitsPerWorldUnit;
+    if (w <= 0 || h <= 0) return;
+    const Vec3 p = o->Position();
+    const Vec2 c = WorldToCanvas({p.x, p.y});
+    // Written where it stays: a picture a frame, thousands with coins in flight.
+    DrawCommand& d = ctx.list.commands.emplace_back();
     d.kind = DrawCommand::Kind::Sprite;
     d.cx = c.x;
     d.cy = c.y;
-    d.w = size.x * std::abs(s.x) * kCanvasUnitsPerWorldUnit;
-    d.h = size.y * std::abs(s.y) * kCanvasUnitsPerWorldUnit;
+    d.w = w;
+    d.h = h;
     d.rotation = o->Rotation();
     d.color = color;
     d.sprite = StringRef(sprite);
     d.flipX = flipX;
-    if (d.w <= 0 || d.h <= 0) return;
-    ctx.list.commands.push_back(d);
 }

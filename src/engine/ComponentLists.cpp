@@ -13,9 +13,12 @@ ComponentLists::Order ComponentLists::OrderOf(const Component* c) {
 
 void ComponentLists::Attached(Component* c) {
     c->attachOrder_ = nextAttach_++;
-    const auto& items = updaters_.Items();
-    if (!items.empty() && items.back() && OrderOf(items.back()) > OrderOf(c)) updatersUnsorted_ = true;
-    c->updateSlot_ = updaters_.Add(c);
+    // A class known to keep the default Update never joins the update list.
+    if (!c->keepsDefaultUpdate_) {
+        const auto& items = updaters_.Items();
+        if (!items.empty() && items.back() && OrderOf(items.back()) > OrderOf(c)) updatersUnsorted_ = true;
+        c->updateSlot_ = updaters_.Add(c);
+    }
     // The kind is known from the class (no type lookup), once here, never per frame.
     switch (c->kind()) {
         case Component::Kind::kSprite:

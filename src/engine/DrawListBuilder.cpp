@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/Prefetch.h"
 #include "engine/Render.h"
 #include "engine/UI.h"
 #include "engine/UILayout.h"
@@ -54,8 +53,8 @@ struct RootCanvas {
     const GameObject* root;
 };
 
-std::vector<RootCanvas> CanvasesInOrder(const World& world) {
-    std::vector<RootCanvas> out;
+void CanvasesInOrder(const World& world, std::vector<RootCanvas>& out) {
+    out.clear();
     for (const Canvas* cv : world.lists().Canvases()) {
         if (!cv || cv->Removed()) continue;
         const GameObject* o = cv->gameObject();
@@ -67,7 +66,6 @@ std::vector<RootCanvas> CanvasesInOrder(const World& world) {
         if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
         return ComponentLists::OrderOf(a.canvas) < ComponentLists::OrderOf(b.canvas);
     });
-    return out;
 }
 
 bool Drawn(const SpriteRenderer* sr) {
@@ -80,9 +78,7 @@ bool Drawn(const SpriteRenderer* sr) {
 /// order changed since it was put in its group.
 bool DrawSprites(const std::vector<ComponentLists::SpriteGroup>& groups, DrawContext& ctx) {
     for (const auto& g : groups)
-        for (size_t i = 0; i < g.sprites.size(); ++i) {
-            prefetch::Ahead(g.sprites, i);
-            const SpriteRenderer* s = g.sprites[i];
+        for (const SpriteRenderer* s : g.sprites) {
             if (!s) continue;
             if (s->sortingOrder != g.sortingOrder) return false;
             if (Drawn(s)) s->Draw(ctx);
@@ -96,7 +92,9 @@ void BuildDrawList(World& world, DrawList& out) {
     out.Clear();
     if (const GameObject* cam = world.FindWithTag("MainCamera"))
         if (const auto* c = cam->GetComponent<Camera>()) out.clearColor = c->backgroundColor;
-    const std::vector<RootCanvas> canvases = CanvasesInOrder(world);
+    // The canvases' list is kept from frame to frame (no allocation per frame).
+    thread_local std::vector<RootCanvas> canvases;
+    CanvasesInOrder(world, canvases);
     ComponentLists& lists = world.lists();
     lists.Tidy();
     lists.PlaceNewSprites();

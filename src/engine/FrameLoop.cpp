@@ -1,6 +1,5 @@
 // The world's frame loop: what one frame runs, in order (see World.h).
 #include "engine/Physics.h"
-#include "engine/Prefetch.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "services/AudioDevice.h"
@@ -70,7 +69,6 @@ void World::UpdateComponents(float dt, bool suspendedOnly) {
     const size_t n = updaters.size();
     for (size_t i = 0; i < n; ++i) {
         if (!suspendedOnly && paused_) return;  // went away mid-pass
-        prefetch::Ahead(updaters, i);
         Component* c = updaters[i];
         if (!c || !c->started_ || !c->enabled || c->removed_) continue;
         if (suspendedOnly && !c->RunsWhileSuspended()) continue;
@@ -127,7 +125,6 @@ void World::StepBodies(float dt) {
     ComponentLists::Pass pass(lists_);
     const auto& bodies = lists_.Bodies();
     for (size_t i = 0; i < bodies.size(); ++i) {
-        prefetch::Ahead(bodies, i);
         if (Body* b = bodies[i]; b && !b->Removed() && b->enabled && b->gameObject()->ActiveInHierarchy())
             b->Integrate(dt);
     }

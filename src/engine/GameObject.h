@@ -146,10 +146,25 @@ private:
 
 #include "engine/Component.h"
 
+namespace component_traits {
+/// True when no class from Component down to T declares an Update: such a component never
+/// joins the list of components a frame updates. (A class that declares one, or more than
+/// one, or hides it, counts as having its own.)
+template <class T>
+constexpr bool KeepsDefaultUpdate() {
+    if constexpr (requires { &T::Update; })
+        return std::is_same_v<decltype(&T::Update), void (Component::*)(float)>;
+    else
+        return false;
+}
+}  // namespace component_traits
+
 template <class T, class... A>
 T* GameObject::AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<A>(args)...)));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    if constexpr (component_traits::KeepsDefaultUpdate<T>()) c->keepsDefaultUpdate_ = true;
+    return static_cast<T*>(AttachComponent(std::move(c)));
 }
 
 template <class T>

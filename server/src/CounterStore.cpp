@@ -23,7 +23,10 @@ bool CounterStore::Enqueue(const Increments& increments, Done done) {
         done(MakeError("usage database is closed"));
         return false;
     }
-    for (const auto& [key, count] : increments) pending_[key] += count;
+    for (const auto& [key, count] : increments) {
+        pending_[key] += count;
+        pendingCounts_ += count;
+    }
     waiting_.push_back(std::move(done));
     if (committing_) return false;
     committing_ = true;
@@ -37,13 +40,21 @@ bool CounterStore::CommitQueued() {
         std::lock_guard lock(queueMutex_);
         batch.swap(pending_);
         covered.swap(waiting_);
+        pendingCounts_ = 0;
     }
     Status status;
     if (!batch.empty()) {
         const auto started = std::chrono::steady_clock::now();
         status = CommitBatch(batch);
-        lastCommitNanos_.store((std::chrono::steady_clock::now() - started).count(), std::memory_order_relaxed);
+        const auto took = (std::chrono::steady_clock::now() - started).count();
+        lastCommitNanos_.store(took, std::memory_order_relaxed);
+        commitNanos_.fetch_add(took, std::memory_order_relaxed);
         transactions_.fetch_add(1, std::memory_order_relaxed);
+        if (status) {
+            std::int64_t counts = 0;
+            for (const auto& [key, count] : batch) counts += count;
+            committedCounts_.fetch_add(counts, std::memory_order_relaxed);
+        }
     }
     for (Done& done : covered) done(status);
     std::lock_guard lock(queueMutex_);
@@ -53,11 +64,14 @@ bool CounterStore::CommitQueued() {
     return false;
 }
 
+CounterStore::CommitStats CounterStore::Stats() const {
+    return {transactions_.load(std::memory_order_relaxed), committedCounts_.load(std::memory_order_relaxed),
+            std::chrono::steady_clock::duration(commitNanos_.load(std::memory_order_relaxed))};
+}
+
 std::int64_t CounterStore::QueuedCounts() {
     std::lock_guard lock(queueMutex_);
-    std::int64_t queued = 0;
-    for (const auto& [key, count] : pending_) queued += count;
-    return queued;
+    return pendingCounts_;
 }
 
 Status CounterStore::Commit(const Increments& increments) {

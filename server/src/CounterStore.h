@@ -94,6 +94,15 @@ public:
     // Transactions written so far (tests look at the grouping).
     std::uint64_t Transactions() const { return transactions_.load(std::memory_order_relaxed); }
 
+    // What the commits so far covered and how long they took together (the
+    // server logs it when it stops).
+    struct CommitStats {
+        std::uint64_t transactions = 0;
+        std::int64_t counts = 0;
+        std::chrono::steady_clock::duration time{};
+    };
+    CommitStats Stats() const;
+
     virtual Result<CountsSnapshot> Snapshot() = 0;
 
     virtual Status SaveSession(const std::string& id, std::int64_t expiresAt, std::int64_t now) = 0;
@@ -120,12 +129,15 @@ protected:
 private:
     std::mutex queueMutex_;
     Increments pending_;
+    std::int64_t pendingCounts_ = 0;  // the sum of pending_
     std::vector<Done> waiting_;
     bool committing_ = false;  // someone is the committer
     bool closing_ = false;
     std::condition_variable idle_;  // committing_ went false
     std::atomic<std::uint64_t> transactions_{0};
     std::atomic<std::chrono::steady_clock::rep> lastCommitNanos_{0};
+    std::atomic<std::int64_t> committedCounts_{0};
+    std::atomic<std::chrono::steady_clock::rep> commitNanos_{0};
 };
 
 // "postgresql://..." or "postgres://..." opens a PostgreSQL store, anything

@@ -282,6 +282,11 @@ int main(int argc, char** argv) {
         Log("stopped: " + served.error().message);
         return 1;
     }
-    Log(std::string("stopped on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    const tapvault::CounterStore::CommitStats stats = store.Stats();
+    const auto perCommit = stats.transactions ? stats.time / static_cast<std::int64_t>(stats.transactions) : stats.time;
+    Log(std::string("stopped on ") + (received == SIGINT ? "SIGINT" : "SIGTERM") + "; " + std::to_string(stats.counts) +
+        " counts in " + std::to_string(stats.transactions) + " commits, " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(perCommit).count()) +
+        " us a commit on average");
     return 0;
 }

@@ -216,6 +216,10 @@ TEST(CounterStoreTest, BatchesQueuedDuringACommitGoTogetherIntoTheNextOne) {
     EXPECT_TRUE(store.Enqueue({{{"2024-05-03", UsageEvent::Ads}, 1}}, [](const Status&) {}));
     EXPECT_FALSE(store.CommitQueued());
     EXPECT_EQ(store.Transactions(), 3u);
+    const CounterStore::CommitStats stats = store.Stats();
+    EXPECT_EQ(stats.transactions, 3u);
+    EXPECT_EQ(stats.counts, 1 + 4 + 1);
+    EXPECT_GT(stats.time.count(), 0);
 }
 
 TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {
@@ -236,6 +240,7 @@ TEST(CounterStoreTest, LockedDatabaseFailsTheRecordAndRecovers) {
 
     ASSERT_TRUE(RecordAndWait(*store, UsageEvent::Start, "2024-05-01"));
     EXPECT_EQ(TotalsOf(*store).start, 2) << "the failed record must not be counted";
+    EXPECT_EQ(store->Stats().counts, 2) << "nor be in the commit figures";
 }
 
 TEST(CounterStoreTest, RecordAfterCloseFails) {

@@ -199,6 +199,7 @@ TEST(ServerProcessTest, StopUnderLoadKeepsEveryAnsweredCount) {
         EXPECT_EQ(status, signal == SIGKILL ? 128 + SIGKILL : 0) << process->output();
         if (signal != SIGKILL) {
             EXPECT_NE(process->output().find("stopped on"), std::string::npos) << process->output();
+            EXPECT_NE(process->output().find(" commits, "), std::string::npos) << process->output();
         }
 
         auto restarted = ServerProcess::start(serverArgs(db), {std::string("TAPVAULT_ADMIN_TOKEN=") + kToken});

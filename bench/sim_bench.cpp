@@ -1,8 +1,9 @@
-// The cost of a simulated hour: the economy simulator plays the first minutes of a game
-// (value strategy, 5 taps a second, winged coins caught, 1/60 s frames) and reports the
-// wall-clock seconds per hour of game time ("s_per_game_hour"). Ten hours in under 30 s
-// asks for less than 3 s a game hour; later hours cost more than the first minutes (more
-// coins per tap and from the tubes), so `tapvault sim --hours 10` is timed as well.
+// The cost of a simulated hour: the economy simulator plays the first minutes of a new
+// game (value strategy, 5 taps a second, winged coins caught, 1/60 s frames) and reports
+// the seconds a game hour takes ("s_per_game_hour"; each run is one iteration, so the CPU
+// column is the run's CPU time). Ten hours in under 30 s asks for less than 3 s a game
+// hour; later hours cost more than the first minutes (more coins per tap and from the
+// tubes, up to two thousand coins in flight), so `tapvault sim --hours 10` is timed as well.
 #include <benchmark/benchmark.h>
 
 #include <sstream>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CI's web stage: builds the web version with its unit tests, runs the page in headless
-# Chromium over the DevTools protocol (tests/web/*.test.mjs), then the in-process unit
+# Chromium over the DevTools protocol (tests/web/*.test.mjs, which also use the native
+# game in build/ to move saves between it and the page), then the in-process unit
 # tests under node (the ones that start the native binary are left out). Prints how long
 # it took and the processor time it used. Uses every core.
 set -euo pipefail
@@ -12,8 +13,17 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 echo "--- web build (libraries cached in ${XDG_CACHE_HOME:-$HOME/.cache}/tapvault-web-deps)"
 bash scripts/web-build.sh --tests
 
+echo "--- the native game (saves move between it and the page)"
+# CI's earlier stage has built it (build/, as scripts/test.sh configures it); alone, this
+# stage builds just the game there.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPVAULT_WERROR=ON \
+    -DTAPVAULT_BUILD_TESTS=ON -DTAPVAULT_BUILD_BENCH=ON -DTAPVAULT_BUILD_SERVER=ON -DTAPVAULT_BUILD_FUZZ=OFF >/dev/null
+fi
+cmake --build build -j"$(nproc)" --target tapvault
+
 echo "--- the page in headless Chromium"
-TAPVAULT_WEB_DIR="$PWD/build-web/web" node --test tests/web/
+TAPVAULT_WEB_DIR="$PWD/build-web/web" TAPVAULT_NATIVE="$PWD/build/tapvault" node --test tests/web/
 
 echo "--- unit tests under node"
 filter="$(python3 tests/web/native-only.py tests/*_test.cpp)"

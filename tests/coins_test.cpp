@@ -888,3 +888,46 @@ TEST(CoinsDriver, TenTapsOnAFreshGameCreditExactlyTenOnceTheCoinsHaveFallen) {
     EXPECT_EQ(last["AllCoins"].back()["Name"], "Bronze");
     EXPECT_EQ(last["AllCoins"].back()["CoinDesign"], 0);
 }
+
+// A run nobody watches (the economy simulator) leaves out only looks: the same taps and
+// tube production credit the same coins, and the coins in flight are where they would be.
+TEST(CoinsUnwatched, PlaysTheSameGameAsAWatchedRun) {
+    using G = GameManager;
+    struct Outcome {
+        std::string coins, flight;
+        int spinning = 0;  // coins whose picture is narrower than at rest
+    };
+    auto play = [](bool unwatched) {
+        TestWorld tw;
+        tw.world().platform().unwatched = unwatched;
+        tw.StartGame();
+        tw.Frames(1);
+        G::CoinsPerClick = 5;
+        G::CoinsPerSecond = 30;  // tube coins run down the tube and fall
+        Outcome out;
+        for (int frame = 0; frame < 240; ++frame) {
+            if (frame % 12 == 0) {
+                EXPECT_TRUE(tw.Click("Block"));
+            }
+            tw.Frames(1);
+        }
+        out.coins = bigint::ToText(G::Coins);
+        for (const auto& o : tw.world().Objects()) {
+            auto* coin = o->GetComponent<CoinBehaviour>();
+            if (!coin || o->Destroyed()) continue;
+            const Vec3 p = o->Position();
+            out.flight += o->name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                          (coin->MyCoinBase ? coin->MyCoinBase->Name : "") + "\n";
+            if (auto* sr = o->GetComponent<SpriteRenderer>(); sr && sr->size.x < sr->size.y * 0.99f) ++out.spinning;
+        }
+        return out;
+    };
+    const Outcome watched = play(false), unwatched = play(true);
+    ASSERT_FALSE(watched.flight.empty());
+    EXPECT_NE(watched.flight.find("TubeCoin"), std::string::npos);
+    EXPECT_NE(watched.coins, "0");
+    EXPECT_EQ(unwatched.coins, watched.coins);
+    EXPECT_EQ(unwatched.flight, watched.flight);
+    EXPECT_GT(watched.spinning, 0);
+    EXPECT_EQ(unwatched.spinning, 0);
+}

@@ -404,6 +404,28 @@ TEST_F(SoftwareRenderer, NewNumbersMakeNoNewTextures) {
     EXPECT_EQ(ring.height, one.height + 6);
 }
 
+// Every frame's texts together over the cap (large sizes at a high pixel density): what
+// each frame draws stays, and only atlases no longer drawn are dropped.
+TEST_F(SoftwareRenderer, TextsOverTheCapStayWhileTheyAreDrawn) {
+    GlyphAtlas atlas(renderer_, FontDirs(), 1u << 20);
+    if (!atlas.HasFonts()) GTEST_SKIP() << "no DejaVu Sans here";
+    const int sizes[] = {138, 66, 54};
+    auto drawFrame = [&](int count) {
+        atlas.BeginFrame();
+        for (int i = 0; i < count; ++i)
+            atlas.Draw("Coins 1,234", sizes[i], true, 0, 0, 0, 1, {255, 255, 255, 255}, 0, {0, 0});
+    };
+    drawFrame(3);
+    const size_t glyphs = atlas.GlyphsRendered(), textures = atlas.Textures();
+    ASSERT_GT(atlas.Bytes(), size_t(1u << 20));
+    for (int i = 0; i < 20; ++i) drawFrame(3);
+    EXPECT_EQ(atlas.GlyphsRendered(), glyphs) << "glyphs drawn every frame were rendered again";
+    EXPECT_EQ(atlas.Textures(), textures);
+    drawFrame(1);
+    drawFrame(1);
+    EXPECT_EQ(atlas.Textures(), 1u) << "atlases no longer drawn stay over the cap";
+}
+
 TEST_F(SoftwareRenderer, GlyphsLandWhereTheWholeLineWouldBeRendered) {
     GlyphAtlas atlas(renderer_, FontDirs(), 32u << 20);
     if (!atlas.HasFonts()) GTEST_SKIP() << "no DejaVu Sans here";

@@ -113,3 +113,30 @@ TEST(SimRun, ShippedAssetEarlyPacingAndTheBooksOfARun) {
     EXPECT_EQ(ret->amount, m->firstOfflinePayoutAmount);
     EXPECT_EQ(ret->phase, "active");
 }
+
+// Two runs of the same plan and seed come out the same, time away and its pay included
+// (the game's clock, not the machine's, decides how long the player was away).
+TEST(SimRun, SamePlanAndSeedGiveTheSameRun) {
+    TestWorld tw;
+    sim::Options o;
+    o.assetsDir = TestWorld::AssetsDir();
+    o.plan = {{false, 420}, {true, 1800}, {false, 5}};
+    o.progress = false;
+    std::vector<std::string> csvs;
+    std::vector<sim::Milestones> runs;
+    for (int i = 0; i < 2; ++i) {
+        o.csv = tw.dataDir() + "/run" + std::to_string(i) + ".csv";
+        std::ostringstream progress;
+        Result<sim::Milestones> m = sim::Run(o, progress);
+        ASSERT_TRUE(m) << m.error().message;
+        ASSERT_TRUE(m->firstOfflinePayout) << "the time away must pay for the comparison to mean something";
+        runs.push_back(*m);
+        std::ifstream in(o.csv);
+        csvs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(runs[0].firstOfflinePayoutAmount, runs[1].firstOfflinePayoutAmount);
+    EXPECT_EQ(runs[0].balance, runs[1].balance);
+    EXPECT_EQ(runs[0].totalEarned, runs[1].totalEarned);
+    EXPECT_EQ(runs[0].purchases, runs[1].purchases);
+    EXPECT_EQ(csvs[0], csvs[1]);
+}

@@ -97,6 +97,7 @@ mergeInto(LibraryManager.library, {
   },
   tapvault_page_first_frame: function () {
     Module.tapvaultFirstFrame = performance.now();
+    if (Module.tapvaultShown) setTimeout(Module.tapvaultShown, 0);
   },
   tapvault_page_import_done: function (messagePtr) {
     if (Module.tapvaultImported) Module.tapvaultImported(UTF8ToString(messagePtr));

@@ -29,6 +29,9 @@
       message.hidden = true;
       canvas.focus();
     },
+    // The service worker's first visit copies every file of the game: it waits until the
+    // game is on screen, so the copies do not slow the start.
+    tapvaultShown: function () { registerWorker(); },
     onAbort: function (what) { show('Tapvault stopped: ' + what); },
     tapvaultImported: function (text) { setTimeout(function () { alert(text); }, 0); },
     // A save chosen on the previous page goes where the game looks for it at start.
@@ -61,8 +64,17 @@
 
   // Moving the save: export as a code (clipboard) or a file (download); import either.
   // An import replaces the save when the game starts next, so the page reloads for it.
+  // The export is of the game as it is now: it is saved first, which waits while a copy
+  // to the browser's storage runs (a few milliseconds). Gives '' when it cannot be read.
   function exportSave(code) {
-    return Module.ccall('tapvault_export', 'string', ['number'], [code ? 1 : 0]);
+    return new Promise(function (done) {
+      var tries = 0;
+      (function attempt() {
+        var saved = Module._tapvault_save_now();
+        if (saved === 0 && ++tries < 100) return setTimeout(attempt, 20);
+        done(saved === 1 ? Module.ccall('tapvault_export', 'string', ['number'], [code ? 1 : 0]) : '');
+      })();
+    });
   }
   function importSave(text) {
     if (!text || !confirm('Replace the saved game here with this one? The current one is kept as a backup.')) return;
@@ -72,20 +84,22 @@
   var menu = document.getElementById('save-menu');
   var actions = {
     'copy-code': function () {
-      var code = exportSave(true);
-      if (!code) return alert('The save cannot be read now.');
-      navigator.clipboard.writeText(code).then(function () { alert('The save code is on the clipboard.'); },
-        function () { prompt('Copy the save code:', code); });
+      exportSave(true).then(function (code) {
+        if (!code) return alert('The save cannot be read now.');
+        navigator.clipboard.writeText(code).then(function () { alert('The save code is on the clipboard.'); },
+          function () { prompt('Copy the save code:', code); });
+      });
     },
     'download': function () {
-      var text = exportSave(false);
-      if (!text) return alert('The save cannot be read now.');
-      var a = document.createElement('a');
-      a.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
-      a.download = 'tapvault-save.json';
-      document.body.appendChild(a);
-      a.click();
-      setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+      exportSave(false).then(function (text) {
+        if (!text) return alert('The save cannot be read now.');
+        var a = document.createElement('a');
+        a.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+        a.download = 'tapvault-save.json';
+        document.body.appendChild(a);
+        a.click();
+        setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+      });
     },
     'paste-code': function () {
       importSave(prompt('Paste a save code (TV1:…):') || '');
@@ -135,7 +149,8 @@
     load();
   }
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.register('sw.js').catch(function (e) {
       console.warn('No offline play: ' + e);
     });

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "services/Clock.h"
 #include "services/Result.h"
 
 struct AppOptions {
@@ -25,6 +26,9 @@ struct AppOptions {
     float adSeconds = 5;
     int width = 450, height = 800;
     bool sizeGiven = false;  // --size was given: it wins over the remembered window size
+    // Where a scripted clock starts; unset: the machine's local time at start-up. A run
+    // that must come out the same every time (the economy simulator) sets it.
+    std::optional<DateTime> clockStart;
 
     /// Headless or driven by a script (also in the window): fixed frame time, a clock
     /// that moves with game time, ads answered by the script.

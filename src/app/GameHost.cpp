@@ -107,8 +107,9 @@ Status GameHost::Init(const AppOptions& o, IAudioDevice* audio) {
     ConfigureUsageReports(o, device_.get());
 
     if (o.Scripted()) {
-        // A scripted clock starts at the machine's local time and moves with game time.
-        manualClock_ = std::make_unique<ManualClock>(SystemClock().Now());
+        // A scripted clock starts at the given time or the machine's local time, and
+        // moves with game time.
+        manualClock_ = std::make_unique<ManualClock>(o.clockStart.value_or(SystemClock().Now()));
     } else {
         clock_ = std::make_unique<SystemClock>();
     }

@@ -41,12 +41,30 @@ struct TubeOffer {
 
 }  // namespace
 
-std::vector<double> DrawProbabilities(const std::vector<const CoinBaseRuntime*>& kinds) {
-    std::vector<double> p(kinds.size(), 0);
+namespace {
+// Chance (percent) and worth of each kind, rarest first, read once: a worth is a big
+// number, and its conversion is the dear part of planning.
+struct Odds {
+    std::vector<double> chance, worth;
+};
+
+Odds OddsOf(const std::vector<const CoinBaseRuntime*>& kinds) {
+    Odds o;
+    o.chance.reserve(kinds.size());
+    o.worth.reserve(kinds.size());
+    for (const CoinBaseRuntime* k : kinds) {
+        o.chance.push_back(double(k->Chance));
+        o.worth.push_back(D(k->Worth));
+    }
+    return o;
+}
+
+std::vector<double> Probabilities(const std::vector<double>& chance) {
+    std::vector<double> p(chance.size(), 0);
     double reach = 1;  // chance that the draw gets this far down the list
-    for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t i = 0; i < chance.size(); ++i) {
         // Range(0, 100) < Chance: Chance of the hundred outcomes pick the kind.
-        const double pick = std::clamp(double(kinds[i]->Chance), 0.0, 100.0) / 100;
+        const double pick = std::clamp(chance[i], 0.0, 100.0) / 100;
         p[i] = reach * pick;
         reach *= 1 - pick;
     }
@@ -54,11 +72,21 @@ std::vector<double> DrawProbabilities(const std::vector<const CoinBaseRuntime*>&
     return p;
 }
 
-double ExpectedWorth(const std::vector<const CoinBaseRuntime*>& kinds) {
-    const std::vector<double> p = DrawProbabilities(kinds);
+double Expected(const std::vector<double>& chance, const std::vector<double>& worth) {
+    const std::vector<double> p = Probabilities(chance);
     double e = 0;
-    for (size_t i = 0; i < kinds.size(); ++i) e += p[i] * D(kinds[i]->Worth);
+    for (size_t i = 0; i < worth.size(); ++i) e += p[i] * worth[i];
     return e;
+}
+}  // namespace
+
+std::vector<double> DrawProbabilities(const std::vector<const CoinBaseRuntime*>& kinds) {
+    return Probabilities(OddsOf(kinds).chance);
+}
+
+double ExpectedWorth(const std::vector<const CoinBaseRuntime*>& kinds) {
+    const Odds o = OddsOf(kinds);
+    return Expected(o.chance, o.worth);
 }
 
 namespace {
@@ -85,11 +113,12 @@ PrestigeGoal GoalOfLevel(int level) {
 std::vector<Purchase> Offers(const PlayStyle& style, size_t miniGamesOwned) {
     using G = GameManager;
     std::vector<Purchase> out;
-    std::vector<const CoinBaseRuntime*> kinds = Catalogue();
+    const std::vector<const CoinBaseRuntime*> kinds = Catalogue();
+    Odds odds = OddsOf(kinds);
     const double multiplier = D(G::CoinsAmmount);
-    const double worth = ExpectedWorth(kinds) * multiplier;
+    const double worth = Expected(odds.chance, odds.worth) * multiplier;
     const double coinsPerSecond = TappedCoinsPerSecond(style) + D(G::CoinsPerSecond);
-    const std::vector<double> p = DrawProbabilities(kinds);
+    const std::vector<double> p = Probabilities(odds.chance);
     const int level = PrestigeManager::CurrentLevel;
 
     const auto& names = ShopManager::KindsInShopOrder();
@@ -98,15 +127,15 @@ std::vector<Purchase> Offers(const PlayStyle& style, size_t miniGamesOwned) {
             std::find_if(kinds.begin(), kinds.end(), [&](const CoinBaseRuntime* k) { return k->Name == names[row]; });
         if (it == kinds.end()) continue;
         const size_t at = size_t(it - kinds.begin());
-        CoinBaseRuntime* kind = const_cast<CoinBaseRuntime*>(kinds[at]);  // restored below
+        const CoinBaseRuntime* kind = kinds[at];
         out.push_back({"CallUpgrade." + std::to_string(ShopManager::WorthCodeOf(row)), Where::Shop, kind->UpgradeWorth,
                        p[at] * D(kind->BaseWorth) * multiplier * coinsPerSecond, false});
         if (row == 0 || kind->Chance >= 100) continue;
         // The chance upgrade: the expected worth with this kind's chance 2 higher.
-        const int32_t before = kind->Chance;
-        kind->Chance = before + 2;
-        const double raised = ExpectedWorth(kinds) * multiplier;
-        kind->Chance = before;
+        const double before = odds.chance[at];
+        odds.chance[at] = double(kind->Chance + 2);
+        const double raised = Expected(odds.chance, odds.worth) * multiplier;
+        odds.chance[at] = before;
         out.push_back({"CallUpgrade." + std::to_string(ShopManager::ChanceCodeOf(row)), Where::Shop,
                        kind->UpgradeChance, std::max(0.0, (raised - worth) * coinsPerSecond), false});
     }

@@ -17,6 +17,7 @@
 #include "app/HeadlessDriver.h"
 #include "app/SimEconomy.h"
 #include "engine/GameObject.h"
+#include "game/Subsystems.h"
 #include "game/coins/CoinsManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/Names.h"
@@ -255,13 +256,33 @@ std::string Clock(double seconds) {
     return buf;
 }
 
-const char* kSceneNames[] = {"GamePlay", "Shop", "Idle", "IdleShop", "TubeShop"};
-
-int SceneIndex(const std::string& name) {
-    for (int i = 0; i < 5; ++i)
-        if (name == kSceneNames[i]) return i;
-    return -1;
+// The scene being played, by build index: 0 the main scene, 1 the shop, 2 the mini games,
+// 3 their shop, 4 the tube shop; -1 any other.
+int SceneIndex(const World& w) {
+    const int index = w.ActiveSceneIndex();
+    return index >= scene::GamePlay && index <= scene::TubeShop ? index : -1;
 }
+
+// An object the player looks for at nearly every frame, found by name once and then
+// held: the world's lookup by name walks every object, hundreds of coins in flight
+// among them. Like World::Find it answers only while the object is shown; it looks
+// again once the object is gone (its scene unloaded).
+class HeldObject {
+public:
+    explicit HeldObject(const char* name) : name_(name) {}
+    GameObject* Get(World& w) {
+        GameObject* o = held_.get();
+        if (!o || o->DestroyPending()) {
+            o = w.FindIncludingInactive(name_);
+            held_ = o;
+        }
+        return o && o->ActiveInHierarchy() ? o : nullptr;
+    }
+
+private:
+    const char* name_;
+    Ref<GameObject> held_;
+};
 
 // The button that takes the player one scene nearer to `target`.
 const char* NextStep(int current, int target) {
@@ -568,8 +589,8 @@ private:
     }
 
     void Frame() {
-        const int scene = SceneIndex(world().ActiveSceneName());
-        if (GameObject* give = Find("GiveMoney")) {  // a payout from time away waits on screen
+        const int scene = SceneIndex(world());
+        if (GameObject* give = giveMoney_.Get(world())) {  // a payout from time away waits on screen
             Click(give);
             return;
         }
@@ -630,15 +651,28 @@ private:
         }
         if (Decide()) return;
         taps_ += o_.tapsPerSecond * o_.dt;
-        GameObject* block = taps_ >= 1 ? Find("Block") : nullptr;
+        GameObject* block = taps_ >= 1 ? block_.Get(world()) : nullptr;
         for (; block && taps_ >= 1; taps_ -= 1) {
             driver_.Press(block);
             driver_.Release(block);
         }
-        if (o_.catchWings)
-            for (GameObject* wing : world().FindGameObjectsWithTag(tag::WingCoin))
-                if (!wing->DestroyPending()) driver_.Press(wing);
+        if (o_.catchWings) CatchWings();
         Step();
+    }
+
+    // Presses every winged coin on screen. The world keeps its objects oldest first, so
+    // the coins made since the last look are those past the newest object seen then;
+    // winged coins seen earlier and not caught (hidden at the time) are kept in a list.
+    void CatchWings() {
+        const auto& objects = world().Objects();
+        size_t from = objects.size();
+        while (from > 0 && objects[from - 1]->Serial() > newestSeen_) --from;
+        for (size_t i = from; i < objects.size(); ++i)
+            if (objects[i]->tag == tag::WingCoin) wings_.emplace_back(objects[i].get());
+        if (!objects.empty()) newestSeen_ = std::max(newestSeen_, objects.back()->Serial());
+        std::erase_if(wings_, [](const Ref<GameObject>& w) { return !w.get() || w.get()->DestroyPending(); });
+        for (const Ref<GameObject>& w : wings_)
+            if (GameObject* wing = w.get(); wing->ActiveInHierarchy()) driver_.Press(wing);
     }
 
     const Options& o_;
@@ -649,6 +683,9 @@ private:
     PlayStyle style_;
     Milestones m_;
     std::optional<Purchase> errand_;
+    HeldObject block_{"Block"}, giveMoney_{"GiveMoney"};
+    std::vector<Ref<GameObject>> wings_;  // winged coins seen and not yet gone
+    uint64_t newestSeen_ = 0;             // the serial of the newest object CatchWings saw
     bool prestigeErrand_ = false;
     bool away_ = false;
     double t_ = 0, active_ = 0, waitFrom_ = 0, total_ = 0;
@@ -687,10 +724,20 @@ Result<Milestones> Run(const Options& options, std::ostream& progress) {
     app.assetsDir = options.assetsDir;
     app.seed = options.seed;
     app.dt = options.dt;
+    // The game's clock starts on a whole second of a fixed day, not at the machine's
+    // time: saved dates keep whole seconds, so a start that fell between two seconds
+    // would make the time away, and its pay, differ from one run to the next.
+    app.clockStart = DateTime::FromFields(2026, 1, 5, 9, 0, 0);
     app.usageServer = "off";
     app.noUsageReports = true;
+    // Every run is a new game, also the second one in a process (the benchmark plays
+    // several): the game's class-level state of an earlier run goes first.
+    InstallGameSubsystems();
+    GameManager::ResetClassState();
+    CoinsManager::ResetClassState();
     GameHost host;
     if (Status started = host.Init(app, nullptr); !started) return started.error();
+    host.world().platform().unwatched = true;  // nothing is drawn, and no one looks
     host.Start();
     Player player(options, host, progress);
     if (Status csv = player.OpenCsv(); !csv) return csv.error();

@@ -23,6 +23,8 @@
 #include "backends/sdl/SdlBackend.h"
 #include "backends/web/FolderSync.h"
 #include "engine/World.h"
+#include "game/core/GameManager.h"
+#include "game/core/Statistics.h"
 #include "services/Clock.h"
 #include "services/Log.h"
 #include "services/SaveCode.h"
@@ -244,6 +246,24 @@ EMSCRIPTEN_KEEPALIVE const char* tapvault_locate(const char* name) {
     std::snprintf(buf, sizeof buf, "%.1f,%.1f", double(at.x), double(at.y));
     text = buf;
     return text.c_str();
+}
+
+// Before an export: the game's state as it is now is saved and committed, so the export
+// holds the balance on screen, not the one of the last save. 1 when done; 0 while a copy
+// to the browser's storage holds commits back (ask again shortly); -1 when the commit failed.
+EMSCRIPTEN_KEEPALIVE int tapvault_save_now() {
+    if (!game || game->closed) return -1;
+    SaveCommit* saves = game->host.world().platform().saves;
+    if (!saves) return 1;
+    if (saves->Held()) return 0;
+    if (GameManager* gm = GameManager::Controller()) {
+        gm->SaveAllVars();
+        if (auto* stats = gm->GetComponent<Statistics>()) stats->SaveNow();
+    }
+    Status done = saves->Commit();
+    if (!done && done.error().kind == ErrorKind::Busy) return 0;
+    if (!done) Log::Warning("Cannot save before the export: " + done.error().message);
+    return done ? 1 : -1;
 }
 
 // The committed save as the export document (`code` 0) or as a TV1: code (1); empty

@@ -43,4 +43,7 @@ struct Platform {
     bool quitRequested = false;
     // The desktop window: the settings menu shows a quit button only there.
     bool desktopWindow = false;
+    // Set by a run whose picture nobody sees (the economy simulator): components may leave
+    // out work that changes only how things look. Game state stays the same either way.
+    bool unwatched = false;
 };

@@ -67,6 +67,8 @@ export class Browser {
     this.listeners = [];
     this.log = [];
     this.dialogs = [];
+    this.prompts = [];  // the default texts of the prompts shown
+    this.answers = [];  // what the next prompts are answered
     this.buffer = '';
     child.stderr.on('data', (d) => { if (this.log.length < 400) this.log.push(String(d)); });
     child.stdio[4].on('data', (d) => this.receive(d));
@@ -89,10 +91,17 @@ export class Browser {
           this.log.push('console: ' + msg.params.args.map((a) => a.value ?? a.description).join(' '));
         if (msg.method === 'Runtime.exceptionThrown' && this.log.length < 400)
           this.log.push('exception: ' + JSON.stringify(msg.params.exceptionDetails).slice(0, 400));
-        // Dialogs (alert, confirm) are accepted at once; their texts are kept.
+        // Dialogs (alert, confirm, prompt) are accepted at once; their texts are kept. A
+        // prompt is answered with the next of `answers`, else with its own default text.
         if (msg.method === 'Page.javascriptDialogOpening') {
-          this.dialogs.push(msg.params.message);
-          this.send('Page.handleJavaScriptDialog', { accept: true }, msg.sessionId).catch(() => {});
+          const { message, type, defaultPrompt } = msg.params;
+          this.dialogs.push(message);
+          const reply = { accept: true };
+          if (type === 'prompt') {
+            this.prompts.push(defaultPrompt || '');
+            reply.promptText = this.answers.length ? this.answers.shift() : defaultPrompt || '';
+          }
+          this.send('Page.handleJavaScriptDialog', reply, msg.sessionId).catch(() => {});
         }
         for (const l of this.listeners) l(msg);
       }
@@ -187,6 +196,47 @@ export class Browser {
   async click(x, y) {
     for (const type of ['mousePressed', 'mouseReleased'])
       await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+  }
+
+  // A mouse click in the middle of the element `selector` (it must be shown).
+  async clickOn(selector) {
+    const at = await this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null; })()`);
+    if (!at) throw new Error(`${selector} is not shown`);
+    await this.click(at[0], at[1]);
+  }
+
+  // Clicks the element `selector` (a page button that opens a file chooser) and chooses
+  // `file` in the chooser it opens.
+  async chooseFile(selector, file) {
+    await this.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    try {
+      const opened = this.event('Page.fileChooserOpened', 10000);
+      await this.clickOn(selector);
+      const { backendNodeId } = await opened;
+      await this.send('DOM.setFileInputFiles', { files: [file], backendNodeId });
+    } finally {
+      await this.send('Page.setInterceptFileChooserDialog', { enabled: false });
+    }
+  }
+
+  // Clicks the element `selector` (a page button that downloads a file) and returns the
+  // path of the file downloaded into the folder `dir`.
+  async download(selector, dir) {
+    await this.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true }, null);
+    const done = new Promise((ok, fail) => {
+      const timer = setTimeout(() => fail(new Error('no download in 10 s')), 10000);
+      const l = (msg) => {
+        if (msg.method !== 'Browser.downloadProgress' || msg.params.state === 'inProgress') return;
+        this.listeners = this.listeners.filter((x) => x !== l);
+        clearTimeout(timer);
+        if (msg.params.state === 'completed') ok(join(dir, msg.params.guid));
+        else fail(new Error(`download ${msg.params.state}`));
+      };
+      this.listeners.push(l);
+    });
+    await this.clickOn(selector);
+    return done;
   }
 
   async screenshot() {

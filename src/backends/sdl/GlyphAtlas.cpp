@@ -268,7 +268,10 @@ void GlyphAtlas::Draw(std::string_view text, int sizePx, bool bold, int outlineP
 }
 
 void GlyphAtlas::EvictOverCap() {
-    while (bytes_ > byteCap_ && !atlases_.empty() && atlases_.back().lastUsedFrame != frame_) {
+    // What the last frame drew is kept too: its texts come again this frame, most of them
+    // after this call, and dropping them would render their glyphs again every frame
+    // whenever one frame's texts need more than the cap (large sizes at a high density).
+    while (bytes_ > byteCap_ && !atlases_.empty() && atlases_.back().lastUsedFrame + 1 < frame_) {
         Atlas& victim = atlases_.back();
         for (auto& p : victim.pages) SDL_DestroyTexture(p.texture);
         bytes_ -= victim.bytes;

@@ -34,7 +34,7 @@ public:
 
     bool HasFonts() const { return !regularPath_.empty() || !boldPath_.empty(); }
     const std::string& FontFile(bool bold) const { return bold ? boldPath_ : regularPath_; }
-    /// Atlases drawn since the last call are kept even over the cap.
+    /// Atlases drawn since the last call or in the frame before are kept even over the cap.
     void BeginFrame() { ++frame_; }
 
     /// The text's extent at `sizePx`; with outlinePx > 0 that of its outline ring,

@@ -50,13 +50,18 @@ void CoinBehaviour::Update(float dt) {
     if (MAINPCOIN && !rigisthere && double(o->Position().y) < kLeaveTubeBelow) LeaveTube();
     if (o->Position().y < kOutOfFieldBelow && !o->DestroyPending()) world().Destroy(o);
 
-    if (spinRate_ != 0)
-        if (auto* sr = spriteRenderer.get()) {
-            spinPhase_ += spinRate_ * dt;
-            const float c = std::cos(spinPhase_);
-            sr->size.x = pictureWidth_ * (0.3f + 0.7f * std::abs(c));
-            sr->flipX = c < 0;
-        }
+    if (spinRate_ != 0) Spin(dt);
+}
+
+void CoinBehaviour::Spin(float dt) {
+    spinPhase_ += spinRate_ * dt;
+    // The picture's width is looks only: a run nobody watches keeps just the phase.
+    if (world().platform().unwatched) return;
+    if (auto* sr = spriteRenderer.get()) {
+        const float c = std::cos(spinPhase_);
+        sr->size.x = pictureWidth_ * (0.3f + 0.7f * std::abs(c));
+        sr->flipX = c < 0;
+    }
 }
 
 void CoinBehaviour::OnDestroy() {

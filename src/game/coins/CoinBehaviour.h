@@ -31,6 +31,7 @@ public:
 private:
     void FixWorth();
     void LeaveTube();
+    void Spin(float dt);
     bool worthFixed_ = false;
     // Looks only: the picture turns like a coin spinning about its upright axis.
     float spinPhase_ = 0;

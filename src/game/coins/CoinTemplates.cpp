@@ -30,9 +30,8 @@ Template MakeTubeCoinTemplate(bool mainScene) {
         GameObject* o = w.CreateObject("TubeCoin");
         o->localScale = {kTubeCoinScale, kTubeCoinScale, 1};
         // Start on the path's first point, so the coin is never seen elsewhere.
-        if (GameObject* finish = w.FindWithTag(tag::Finish))
-            if (auto* path = finish->GetComponent<MovementPath>(); path && !path->PathSequence.empty())
-                if (GameObject* first = path->PathSequence.front().get()) o->SetPosition(first->Position());
+        if (MovementPath* path = FollowPath::TubePath(w); path && !path->PathSequence.empty())
+            if (GameObject* first = path->PathSequence.front().get()) o->SetPosition(first->Position());
         auto* sr = o->AddComponent<SpriteRenderer>();
         sr->size = {kTubeCoinPicture, kTubeCoinPicture};
         sr->sortingOrder = kCoinSortingOrder - 1;

@@ -10,11 +10,22 @@ FollowPath::FollowPath() : Speed(bigint::ToFloat(GameManager::CoinSpeedInPipe)) 
 
 PathPointSequence FollowPath::GetNextPathPoint() { return PathPointSequence(MyPath.get(), &movingTo); }
 
+MovementPath* FollowPath::TubePath(World& w) {
+    static Ref<MovementPath> held;
+    if (MovementPath* path = held.get()) {
+        const GameObject* o = path->gameObject();
+        if (&o->world() == &w && !o->Destroyed() && o->tag == tag::Finish && o->ActiveInHierarchy()) return path;
+    }
+    GameObject* finish = w.FindWithTag(tag::Finish);
+    MovementPath* path = finish ? finish->GetComponent<MovementPath>() : nullptr;
+    held = path;
+    return path;
+}
+
 void FollowPath::Start() {
     // The tube may have been upgraded since the coin was made.
     Speed = bigint::ToFloat(GameManager::CoinSpeedInPipe);
-    GameObject* finish = world().FindWithTag(tag::Finish);
-    MyPath = finish ? finish->GetComponent<MovementPath>() : nullptr;
+    MyPath = TubePath(world());
     if (!MyPath) {
         Log::Error("Movement Path cannot be null, I must have a path to follow.");
         return;

@@ -26,4 +26,8 @@ public:
     void Update(float dt) override;
     /// The point sequence of this coin on MyPath (not yet advanced).
     PathPointSequence GetNextPathPoint();
+    /// The scene's tube path: the MovementPath on the oldest shown object tagged "Finish"
+    /// (null when there is none). Every tube coin asks for it, so it is held once found
+    /// until its object is gone or hidden; a scene has one.
+    static MovementPath* TubePath(World& w);
 };

@@ -230,8 +230,8 @@ TEST(EngineLists, RefsOutliveTheirWorld) {
 TEST(EngineLists, PicturesKeepTheirOrderThroughRemovalsNewcomersAndChangedOrders) {
     TestWorld tw(false);
     World& w = tw.world();
-    std::vector<GameObject*> pics;
-    for (int i = 0; i < 12; ++i) pics.push_back(Picture(w, "p" + std::to_string(i), 2 - i % 3));
+    std::vector<GameObject*> pics(12);
+    for (int i = 0; i < 12; ++i) pics[i] = Picture(w, "p" + std::to_string(i), 2 - i % 3);
     EXPECT_EQ(DrawnSprites(w),
               (std::vector<std::string>{"p2", "p5", "p8", "p11", "p1", "p4", "p7", "p10", "p0", "p3", "p6", "p9"}));
     // Two removals leave gaps in the lists; a picture removed before it was ever drawn;

@@ -5,6 +5,8 @@
 // an automatic snapshot. Targets: export and import under 5 ms each, a snapshot under 2 ms
 // of frame time.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "../tests/SaveFixture.h"
 #include "../tests/TestWorld.h"
@@ -88,3 +90,20 @@ static void BM_CommitWithoutSnapshot(benchmark::State& st) {
     for (auto _ : st) schedule.Committed();
 }
 BENCHMARK(BM_CommitWithoutSnapshot)->Unit(benchmark::kMicrosecond);
+
+// The disk's floor beside the figures above: a small file rewritten and flushed (write +
+// fsync), in the same folder. An import is several of these at least (the backup and
+// each save file must be on disk before the commit that names them), so its time reads
+// best as a multiple of this one.
+static void BM_FlushFloor(benchmark::State& st) {
+    TempFolder dir;
+    const std::string path = dir.path() + "/floor";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::vector<uint8_t> bytes(4096, 7);
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), 0));
+        benchmark::DoNotOptimize(::fsync(fd));
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_FlushFloor)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,7 @@ BUILD_PKGS=(build-essential cmake pkg-config git
 TEST_PKGS=(libgtest-dev libgmock-dev libbenchmark-dev chromium sqlite3 wrk curl python3
   desktop-file-utils appstream lintian systemd groff-base binutils
   postgresql-15 nginx-light locales
-  xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 strace)
+  xvfb xauth xdotool xclip libgl1-mesa-dri libglx-mesa0 strace)
 # CI's checks beyond the tests: format check, clang build, sanitizer runtimes and symbolizer.
 CI_PKGS=(clang-14 clang-format-14 clang-tidy-14 libclang-rt-14-dev llvm-14)
 # Only for regenerating committed assets (tools/sound, tools/fonts) and plotting simulator runs (tools/plot_sim.py).

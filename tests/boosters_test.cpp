@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "DriverRun.h"
+#include "SaveFixture.h"
 #include "TestWorld.h"
 #include "engine/UI.h"
 #include "game/boosters/AdsManager.h"
@@ -500,4 +502,31 @@ TEST(AdsOverlay, DrawsTheVideoOfAnyServiceThatLeavesItToTheGame) {
     ads.video.reset();
     tw.Frames(1);
     EXPECT_FALSE(video->ActiveSelf());
+}
+
+// A double-coins booster running when the game ends, by quitting or by being killed,
+// runs on after the next start with the time it had left when it was last saved.
+TEST(BoostersRestart, ARunningDoubleCoinsBoosterOutlivesARestart) {
+    const struct {
+        const char* how;
+        const char* ending;
+        float mostLeft;  // seconds left at most after the restart
+        bool killed;
+    } cases[] = {{"quit", "", 111, false}, {"killed", "crash\n", 120, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder dir;
+        const std::string start =
+            "frames 2\nclick SetBoosterMenu.true\nframes 1\nclick StartDoubleCoinAd\nframes 1\nad finish\nframes 2\n";
+        DriverResult first = RunDriver(dir.path(), start + "wait 10\n" + c.ending);
+        ASSERT_EQ(first.exitCode == 0, !c.killed) << first.err;
+        DriverResult again = RunDriver(dir.path(), "frames 2\ndump\n");
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        const nlohmann::json state = again.Last();
+        EXPECT_TRUE(state["BoosterManager"]["isDblCash"].get<bool>());
+        const float left = state["BoosterManager"]["DblCashTimer"].get<float>();
+        EXPECT_GT(left, 100);
+        EXPECT_LE(left, c.mostLeft);
+        EXPECT_EQ(state["CoinsAmmount"], "2");
+    }
 }

@@ -19,9 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SaveFixture.h"
 #include "TestWorld.h"
 #include "services/AtomicFile.h"
+#include "services/SaveBackups.h"
 #include "services/SaveCommit.h"
+#include "services/SaveDocument.h"
 #include "services/SettingsStore.h"
 #include "services/nrbf/RosterFileFormat.h"
 
@@ -343,4 +346,80 @@ TEST_F(CrashPoints, OldSaveMigration) {
         EXPECT_EQ(Kind(after, "Gold")["Chance"], 36);
         EXPECT_EQ(after["Coins"], "5000");
     });
+}
+
+// `tapvault save import` killed at each of its sync points: the folder holds the old
+// save or the imported one, never a mix, and once the imported one counts, the old one
+// is among the backups.
+TEST_F(CrashPoints, SaveImport) {
+    ASSERT_TRUE(HaveStrace()) << "strace is needed: bash scripts/install-deps.sh --with-tests";
+    const std::string seed = Played("98765000", "click CallUpgrade.0\nframes 1\n");
+    SeedRoster(seed, {"MiniGame2"});
+    fs::remove_all(backups::Folder(seed));  // the only backup of the old save is the import's own
+    const std::string assets = TestWorld::AssetsDir();
+    const std::string doc = Dir("import.json");
+    { std::ofstream(doc) << savedoc::ToJson(LevelTwoSave(assets), "2026-12-24T10:00:00").dump(); }
+    auto import = [&](const std::string& prefix, const std::string& dir) {
+        const std::string o = dir + ".out", e = dir + ".err";
+        const std::string env = prefix.empty() ? "" : "ASAN_OPTIONS=detect_leaks=0 ";
+        RunResult r;
+        r.status = std::system((env + prefix + TAPVAULT_BINARY + " save import " + doc + " --data-dir " + dir +
+                                " --assets " + assets + " >" + o + " 2>" + e)
+                                   .c_str());
+        r.out = Slurp(o);
+        r.err = Slurp(e);
+        fs::remove(o);
+        fs::remove(e);
+        return r;
+    };
+    const DiskState before = Probe(seed);
+    const std::string done = Dir("imported");
+    Copy(seed, done);
+    RunResult whole = import("", done);
+    ASSERT_TRUE(whole.Ok()) << whole.err;
+    const DiskState after = Probe(done);
+    ASSERT_FALSE(before == after);
+    EXPECT_EQ(after.prefs.at("CurrentLevel"), "i:2");
+
+    const std::string counted = Dir("count");
+    Copy(seed, counted);
+    const std::string log = counted + ".strace";
+    ASSERT_TRUE(import("strace -qq -o " + log + " -e trace=" + kSyncCalls + " ", counted).Ok());
+    std::vector<std::string> calls;
+    std::istringstream in(Slurp(log));
+    for (std::string line; std::getline(in, line);)
+        if (size_t paren = line.find('('); paren != std::string::npos && line[0] != '+' && line[0] != '-')
+            calls.push_back(line.substr(0, paren));
+    ASSERT_GE(calls.size(), 5u);
+
+    std::map<std::string, int> seen;
+    int doneStates = 0;
+    for (size_t k = 0; k < calls.size(); ++k) {
+        const int nth = ++seen[calls[k]];
+        const std::string point = "kill at sync point " + std::to_string(k + 1) + " of " +
+                                  std::to_string(calls.size()) + " (" + calls[k] + " #" + std::to_string(nth) + ")";
+        const std::string dir = Dir("killed");
+        Copy(seed, dir);
+        RunResult r = import("strace -qq -o /dev/null -e trace=" + calls[k] + " --inject=" + calls[k] +
+                                 ":signal=KILL:when=" + std::to_string(nth) + " ",
+                             dir);
+        ASSERT_TRUE(r.Killed()) << point << ": the run was not killed (status " << r.status << ")\n" << r.err;
+        const DiskState found = Probe(dir);
+        EXPECT_TRUE(found == before || found == after)
+            << point << ": half-done state\n  found: " << Describe(found) << "\n  before: " << Describe(before)
+            << "\n  after: " << Describe(after);
+        if (found == after) {
+            ++doneStates;
+            bool oldKept = false;
+            for (const backups::Entry& e : backups::List(dir)) {
+                auto c = backups::Read(e, *savedoc::RulesFromAssets(assets));
+                oldKept = oldKept ||
+                          (c && "s:" + savedoc::Balance(*c) == before.prefs.at("Coins") && savedoc::Level(*c) == 0);
+            }
+            EXPECT_TRUE(oldKept) << point << ": the import counts but the old save is not among the backups";
+        }
+        fs::remove_all(dir);
+    }
+    EXPECT_GT(doneStates, 0);
+    std::cout << "[ crash    ] " << calls.size() << " sync points, " << doneStates << " kills found it done\n";
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <cstdlib>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "DriverRun.h"
 #include "TestWorld.h"
 #include "app/AppOptions.h"
+#include "backends/sdl/DrawListRenderer.h"
+#include "backends/sdl/FrameDamage.h"
 #include "backends/sdl/GlyphAtlas.h"
 #include "backends/sdl/SdlBackend.h"
 #include "backends/sdl/SpriteTextureCache.h"
@@ -467,24 +470,35 @@ TEST_F(SoftwareRenderer, GlyphsLandWhereTheWholeLineWouldBeRendered) {
 TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) {
     const std::string cache = ScratchDir("sprites");
     const std::string art = TestWorld::AssetsDir() + "/art";
+    float glowReach = 0;
     {
         SpriteTextureCache first(renderer_, art, 64u << 20, cache);
-        first.BeginFrame();
+        first.BeginFrame(false);
         ASSERT_NE(first.Get("icon.svg", 100), nullptr);
-        EXPECT_EQ(first.TotalRasterisations(), 1u);
+        ASSERT_NE(first.Get("fx/glow.svg", 100), nullptr);
+        EXPECT_EQ(first.TotalRasterisations(), 2u);
         EXPECT_EQ(first.TotalCacheLoads(), 0u);
+        glowReach = first.Reach("fx/glow.svg");
+        // The glow's light fades out before the corners of its square.
+        EXPECT_GT(glowReach, 0.9f);
+        EXPECT_LT(glowReach, 1.1f);
     }
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(cache)) files += e.path().extension() == ".png";
-    EXPECT_EQ(files, 1u);
+    for (auto& e : fs::directory_iterator(cache)) files += e.path().extension() == ".bmp";
+    EXPECT_EQ(files, 2u);
     {
         SpriteTextureCache second(renderer_, art, 64u << 20, cache);
-        second.BeginFrame();
+        second.BeginFrame(false);
         const auto* t = second.Get("icon.svg", 100);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->width, 128);
+        // Read back with its transparency: the same see-through texels as rasterised.
+        const auto* glow = second.Get("fx/glow.svg", 100);
+        ASSERT_NE(glow, nullptr);
+        EXPECT_FALSE(glow->opaque);
+        EXPECT_FLOAT_EQ(second.Reach("fx/glow.svg"), glowReach);
         EXPECT_EQ(second.TotalRasterisations(), 0u);
-        EXPECT_EQ(second.TotalCacheLoads(), 1u);
+        EXPECT_EQ(second.TotalCacheLoads(), 2u);
     }
     // Many new pictures in one frame: the budget leaves some for later frames, which
     // then draw them; none is a placeholder.
@@ -510,6 +524,77 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
     EXPECT_GT(frames, 1);
     EXPECT_EQ(lazy.TotalRasterisations(), pictures.size());
     fs::remove_all(cache);
+}
+
+// Drawing only the changed parts over the last frame gives the pixels of drawing the
+// frame whole: the main scene (the glow turning, clouds drifting, the block tapped) for
+// two seconds, each frame drawn in part over the whole drawing of the frame before.
+// Outside the parts every pixel must be the same. Inside them the software renderer
+// samples a scaled picture cut by the clip from a slightly different texel (OpenGL's
+// scissor does not), so there the check is a part as large as the play area, which
+// must come out exactly as the whole frame.
+TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
+    const int w = surface_->w, h = surface_->h;
+    SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(wholeSurface, nullptr);
+    SDL_Renderer* wholeRenderer = SDL_CreateSoftwareRenderer(wholeSurface);
+    ASSERT_NE(wholeRenderer, nullptr);
+    auto pixel = [](SDL_Surface* s, int x, int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+    };
+    {
+        DrawListRenderer part(renderer_, TestWorld::AssetsDir()), whole(wholeRenderer, TestWorld::AssetsDir());
+        FrameDamage damage;
+        damage.SetReach(part.Reach());
+        damage.SetCore(part.Core());
+        TestWorld tw;
+        tw.StartGame();
+        DrawList list;
+        long long drawn = 0, partial = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            if (frame % 30 == 10) {
+                ASSERT_TRUE(tw.Click("Block"));
+            }
+            tw.Frames(1);
+            tw.world().BuildDrawList(list);
+            // The window shows the last frame as drawn whole.
+            for (int y = 0; y < h; ++y)
+                std::memcpy(static_cast<uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                            static_cast<uint8_t*>(wholeSurface->pixels) + y * wholeSurface->pitch, size_t(w) * 4);
+            const SDL_Rect dirty = damage.Update(list, w, h);
+            const bool inPart = !(dirty.w == w && dirty.h == h);
+            if (inPart) {
+                for (const SDL_Rect& r : damage.Parts()) {
+                    part.DrawPart(list, w, h, r);
+                    drawn += (long long)r.w * r.h;
+                }
+                ++partial;
+            } else {
+                part.Draw(list, w, h, true);
+            }
+            SDL_RenderFlush(renderer_);
+            whole.Draw(list, w, h, true);
+            SDL_RenderFlush(wholeRenderer);
+            long long outside = 0, differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    bool covered = !inPart;
+                    for (const SDL_Rect& r : damage.Parts())
+                        covered = covered || (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h);
+                    if (!covered) outside += pixel(surface_, x, y) != pixel(wholeSurface, x, y);
+                }
+            ASSERT_EQ(outside, 0) << "frame " << frame << ": pixels that changed were not drawn again";
+            part.DrawPart(list, w, h, {0, 0, w, h});
+            SDL_RenderFlush(renderer_);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) differing += pixel(surface_, x, y) != pixel(wholeSurface, x, y);
+            ASSERT_EQ(differing, 0) << "frame " << frame << ": the play area drawn as a part differs";
+        }
+        EXPECT_GT(partial, 100) << "the scene was drawn whole nearly every frame";
+        EXPECT_LT(drawn, partial * w * h / 2) << "the parts drawn cover most of the window";
+    }
+    SDL_DestroyRenderer(wholeRenderer);
+    SDL_FreeSurface(wholeSurface);
 }
 
 // ------------------------------------------------------------------ keys

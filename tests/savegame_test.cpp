@@ -190,6 +190,26 @@ TEST(SaveCommands, ExportThenImportOnAnEmptyFolderGivesTheSameGameState) {
     EXPECT_EQ(sa, sb);
 }
 
+TEST(SaveCommands, ExportOfAFolderWithoutASaveSaysSoAndCreatesNothing) {
+    TempFolder dir;
+    const std::string missing = dir.path() + "/never-played";
+    const std::string empty = dir.path() + "/empty";
+    fs::create_directories(empty);
+    for (const auto& [folder, why] :
+         {std::pair<std::string, std::string>{missing, "no such folder"}, {empty, "the folder holds no saved game"}}) {
+        SCOPED_TRACE(folder);
+        for (const std::string& target : {std::string(), " " + dir.path() + "/out.json"}) {
+            DriverResult r = RunBinary(SaveCmd("export" + target + " --data-dir " + folder));
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("there is no save in " + folder + " (" + why), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(dir.path() + "/out.json"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(empty));
+}
+
 TEST(SaveCommands, ImportAndRestoreRefuseWhileTheGameHoldsTheFolder) {
     TempFolder dir;
     WriteLevelTwoSave(dir.path(), Assets());
@@ -487,6 +507,24 @@ TEST(SaveCode, CarriesTheDocumentAndRefusesDamage) {
 // ---------------------------------------------------------------------------------------
 // In the game: the settings menu's buttons, the clipboard and a dropped file
 
+// The code holds the game as it is on screen, not only what was saved before: coins
+// credited since the last save are in it.
+TEST(SaveInGame, ExportHoldsTheBalanceOnScreen) {
+    TempFolder dir;
+    DriverResult r = RunDriver(
+        dir.path(), "tap\ntap\ntap\ntap\ntap\ntap\ntap\nwait 5\nclick SetSettingsMenu.true\nclick ExportSave\n",
+        "--seed 3 --assets " + Assets());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string onScreen = r.Last()["Coins"].get<std::string>();
+    ASSERT_NE(onScreen, "0");
+    Result<std::string> document = savecode::Decode(r.Last().value("clipboard", ""), savedoc::kMaxDocumentBytes);
+    ASSERT_TRUE(document.ok());
+    Result<savedoc::SaveContent> content = savedoc::Parse(*document, Rules());
+    ASSERT_TRUE(content.ok()) << content.error().message;
+    ASSERT_EQ(content->prefs.count("Coins"), 1u);
+    EXPECT_EQ(content->prefs.at("Coins"), SettingsStore::Value(onScreen));
+}
+
 TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
     TempFolder from, to;
     WriteLevelTwoSave(from.path(), Assets());
@@ -516,7 +554,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
               "Replace your save with this one?\nBalance " + std::string("7") + std::string(74, '3') + ", level 2");
     EXPECT_EQ(kept.Last()["Coins"], "0");
 
-    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\n", run);
+    // Play goes on from the imported save at once: a tap after it counts on top of the
+    // imported statistics.
+    DriverResult taken = RunDriver(to.path(), paste + "click ConfirmImport.true\nframes 2\ntap\n", run);
     ASSERT_EQ(taken.exitCode, 0) << taken.err;
     json state = taken.Last();
     EXPECT_EQ(state["Coins"], "7" + std::string(74, '3'));
@@ -532,7 +572,9 @@ TEST(SaveInGame, ExportPutsACodeOnTheClipboardAndImportAsksFirst) {
         keptOld = keptOld || (c && savedoc::Level(*c) == 0);
     }
     EXPECT_TRUE(keptOld);
-    EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables.count("statistics"), 1u);
+    savedoc::Table stats = savedoc::ReadCommitted(to.path())->tables["statistics"];
+    EXPECT_EQ(stats["taps"], SettingsStore::Value(std::string("123456789012345678901234567891")));
+    EXPECT_EQ(stats["prestiges"], SettingsStore::Value(int32_t(2)));
     EXPECT_EQ(savedoc::ReadCommitted(to.path())->tables["device"].count("usageReports"), 0u);
 }
 

@@ -10,16 +10,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DriverRun.h"
@@ -373,16 +376,84 @@ TEST_F(Window, FramesThatChangeNothingAreNeitherDrawnNorPresented) {
     DriverResult still = InWindow(Dir("still"), "click GotoShop\nframes 200\n");
     DriverResult moving = InWindow(Dir("moving"), "frames 200\n");
     unsetenv("TAPVAULT_LOG");
+    struct Counts {
+        long stepped = 0, drawn = 0, inPart = 0;
+    };
     auto counts = [](const DriverResult& r) {
         std::smatch m;
-        static const std::regex line("Frames: ([0-9]+) stepped, ([0-9]+) drawn and presented");
+        static const std::regex line(
+            "Frames: ([0-9]+) stepped, ([0-9]+) drawn and presented, ([0-9]+) of them in part");
         EXPECT_TRUE(std::regex_search(r.err, m, line)) << r.err;
-        return m.size() == 3 ? std::pair{std::stol(m[1]), std::stol(m[2])} : std::pair{0L, 0L};
+        return m.size() == 4 ? Counts{std::stol(m[1]), std::stol(m[2]), std::stol(m[3])} : Counts{};
     };
-    auto [stillStepped, stillDrawn] = counts(still);
-    auto [movingStepped, movingDrawn] = counts(moving);
-    EXPECT_GE(stillStepped, 200);
-    EXPECT_LT(stillDrawn, stillStepped / 4) << "the still shop is drawn again and again";
-    EXPECT_GT(stillDrawn, 0);
-    EXPECT_GE(movingDrawn, movingStepped - 5) << "frames of a moving scene were left out";
+    Counts s = counts(still), m = counts(moving);
+    EXPECT_GE(s.stepped, 200);
+    EXPECT_LT(s.drawn, s.stepped / 4) << "the still shop is drawn again and again";
+    EXPECT_GT(s.drawn, 0);
+    EXPECT_GE(m.drawn, m.stepped - 5) << "frames of a moving scene were left out";
+    // Mesa's OpenGL copies a part of the back buffer to the window: the turning glow and
+    // the clouds are drawn where they are, not the whole window.
+    EXPECT_GT(m.inPart, m.drawn / 2) << moving.err;
+}
+
+// The settings menu's "Export save" and "Import save" through the desktop's clipboard,
+// read and filled by another program (xclip), and a save file dropped on the window as
+// SDL delivers a drop.
+class WindowSaves : public Window {
+protected:
+    std::string X(const std::string& command) { return "DISPLAY=" + x_.Display() + " " + command; }
+    bool HaveXclip() { return std::system("xclip -version >/dev/null 2>&1") == 0; }
+    // What another program pastes from the clipboard now (empty when nothing is offered).
+    std::string Paste() {
+        const std::string out = Dir("paste.txt");
+        if (std::system(X("timeout 2 xclip -o -selection clipboard >" + out + " 2>/dev/null").c_str()) != 0) return {};
+        std::ifstream f(out);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+TEST_F(WindowSaves, ExportAndImportGoThroughTheDesktopClipboard) {
+    ASSERT_TRUE(HaveXclip()) << "xclip is needed: bash scripts/install-deps.sh --with-tests";
+    Seed(Dir("from"), "424242");
+    // The export: another program finds the code on the clipboard while the game runs.
+    std::string code;
+    std::thread game([&] {
+        DriverResult r =
+            InWindow(Dir("from"), "click SetSettingsMenu.true\nclick ExportSave\nwait 4\n", "--desktop-clipboard");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    });
+    for (int i = 0; i < 80 && code.rfind("TV1:", 0) != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        code = Paste();
+    }
+    game.join();
+    ASSERT_EQ(code.rfind("TV1:", 0), 0u) << "no save code on the clipboard: " << code.substr(0, 40);
+
+    // The import: the code offered by another program is pasted and taken.
+    { std::ofstream(Dir("code.txt")) << code; }
+    ASSERT_EQ(std::system(X("xclip -selection clipboard -i " + Dir("code.txt")).c_str()), 0);
+    fs::create_directories(Dir("to"));
+    DriverResult r = InWindow(Dir("to"),
+                              "click SetSettingsMenu.true\nclick ImportSave\ndump\nclick ConfirmImport.true\n"
+                              "frames 2\n",
+                              "--desktop-clipboard");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<nlohmann::json> dumps = Dumps(r.out);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_TRUE(dumps[0]["importOffered"].get<bool>());
+    EXPECT_EQ(dumps[0]["importDetails"], "Replace your save with this one?\nBalance 424.24k, level 0");
+    EXPECT_EQ(dumps[1]["Coins"], "424242");
+}
+
+TEST_F(WindowSaves, ASaveFileDroppedOnTheWindowIsOffered) {
+    Seed(Dir("from"), "515151");
+    DriverResult exported = RunBinary("save export " + Dir("drop.json") + " --data-dir " + Dir("from"));
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    fs::create_directories(Dir("to"));
+    DriverResult r = InWindow(Dir("to"), "drop " + Dir("drop.json") + "\ndump\nclick ConfirmImport.true\nframes 2\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<nlohmann::json> dumps = Dumps(r.out);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_TRUE(dumps[0]["importOffered"].get<bool>());
+    EXPECT_EQ(dumps[1]["Coins"], "515151");
 }

@@ -26,6 +26,8 @@ const char* UsageText() {
            "    --seed N            fix the random source\n"
            "    --dt SECONDS        fixed frame time (default 1/60; in the window: measured)\n"
            "    --frames N          frames to run after the script (default 1)\n"
+           "    --desktop-clipboard in the window, the script uses the desktop's clipboard\n"
+           "                        (otherwise it keeps one of its own)\n"
            "  --help, --version\n"
            "Every --option VALUE may also be written --option=VALUE.\n";
 }
@@ -158,6 +160,11 @@ const OptionRule kOptions[] = {
     {"--dt", true, true, SetDt},
     {"--frames", true, true, SetFrames},
     {"--script", true, false, SetScript},
+    {"--desktop-clipboard", false, false,
+     [](AppOptions& o, const char*) -> Status {
+         o.desktopClipboard = true;
+         return {};
+     }},
     {"--size", true, true, SetSize},
 };
 

@@ -25,7 +25,8 @@ struct AppOptions {
     std::string adsMode;  // desktop ad stand-in: "" (normal), "fail" or "none"
     float adSeconds = 5;
     int width = 450, height = 800;
-    bool sizeGiven = false;  // --size was given: it wins over the remembered window size
+    bool sizeGiven = false;         // --size was given: it wins over the remembered window size
+    bool desktopClipboard = false;  // a script in the window uses the desktop's clipboard
     // Where a scripted clock starts; unset: the machine's local time at start-up. A run
     // that must come out the same every time (the economy simulator) sets it.
     std::optional<DateTime> clockStart;

@@ -1,6 +1,7 @@
 #include "app/SaveCommand.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -84,9 +85,20 @@ int Export(const SaveArgs& a, std::ostream& out, std::ostream& err) {
         err << "tapvault: save export takes at most one FILE\n";
         return 2;
     }
+    // Nothing is created: a folder that is not there, or holds no save, is said so.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a.dataDir, ec)) {
+        err << "tapvault: there is no save in " << a.dataDir << " (no such folder); nothing was exported\n";
+        return 1;
+    }
     Result<savedoc::SaveContent> content = savedoc::ReadCommitted(a.dataDir);
     if (!content) {
         err << "tapvault: cannot export the save in " << a.dataDir << ": " << content.error().message << "\n";
+        return 1;
+    }
+    if (content->Empty()) {
+        err << "tapvault: there is no save in " << a.dataDir
+            << " (the folder holds no saved game); nothing was exported\n";
         return 1;
     }
     const std::string text = Dump(savedoc::ToJson(*content, SystemClock().Now().ToIso8601()));

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Empty(const savedoc::SaveContent& c) {
-    return c.prefs.empty() && c.tables.empty() && !c.coins && !c.roster && !c.reminders;
-}
-
 // Why the settings file cannot be used as it stands, or empty when it can (or is absent).
 std::string SettingsDamage(const std::string& path) {
     std::error_code ec;
@@ -65,40 +61,52 @@ std::string FileDamage(const std::string& path, Decode decode) {
 
 }  // namespace
 
-Status ReplaceSave(const std::string& dataDir, const savedoc::SaveContent& content, bool keepCurrent,
-                   std::string* keptAs) {
-    std::string backup;
-    Result<savedoc::SaveContent> current =
-        keepCurrent ? savedoc::ReadCommitted(dataDir) : Result<savedoc::SaveContent>(savedoc::SaveContent{});
+namespace {
+// The backup of the current save, set going (nullopt: there is nothing to keep).
+Result<std::optional<backups::PendingWrite>> StartBackup(const std::string& dataDir) {
+    Result<savedoc::SaveContent> current = savedoc::ReadCommitted(dataDir);
     if (!current) {
         Log::Warning("The current save cannot be read whole (" + current.error().message +
                      "), so no backup of it is kept");
-    } else if (!Empty(*current)) {
-        const DateTime now = SystemClock().Now();
-        const std::string text = savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n";
-        std::vector<backups::Entry> before = backups::List(dataDir);
-        if (Status written = backups::Write(dataDir, text, now); !written)
-            return MakeError("cannot keep a backup of the current save (" + written.error().message + ")",
-                             written.error().kind);
-        for (const backups::Entry& e : backups::List(dataDir)) {
-            bool old = false;
-            for (const backups::Entry& b : before) old = old || b.path == e.path;
-            if (!old) backup = e.path;
-        }
+        return std::optional<backups::PendingWrite>{};
     }
+    if (current->Empty()) return std::optional<backups::PendingWrite>{};
+    const DateTime now = SystemClock().Now();
+    const std::string text = savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n";
+    Result<backups::PendingWrite> started = backups::StartWrite(dataDir, text, now);
+    if (!started) return started.error();
+    return std::optional<backups::PendingWrite>(std::move(*started));
+}
+
+Error NoBackup(const Error& e) {
+    return MakeError("cannot keep a backup of the current save (" + e.message + ")", e.kind);
+}
+}  // namespace
+
+Status ReplaceSave(const std::string& dataDir, const savedoc::SaveContent& content, bool keepCurrent,
+                   std::string* keptAs) {
+    // The backup travels to the disk while the settings are opened; it is on disk before
+    // anything of the new save is written.
+    Result<std::optional<backups::PendingWrite>> pending =
+        keepCurrent ? StartBackup(dataDir) : std::optional<backups::PendingWrite>{};
+    if (!pending) return NoBackup(pending.error());
+    std::string backup;
     auto takeBack = [&] {
         if (!backup.empty()) std::remove(backup.c_str());
     };
     SettingsStore prefs("prefs");
     prefs.Open(dataDir + "/" + savedoc::kSettingsFile);
-    if (!prefs.Saving()) {
-        takeBack();
+    if (!prefs.Saving())
         return MakeError("the settings file cannot be written (" + prefs.SavingProblem() + ")", ErrorKind::Io);
-    }
     Status done;
     {
         SaveCommit saves(dataDir, &prefs);
         saves.Recover();
+        if (*pending) {
+            Result<std::string> kept = backups::FinishWrite(dataDir, **pending);
+            if (!kept) return NoBackup(kept.error());
+            backup = *kept;
+        }
         done = savedoc::Apply(content, prefs, saves);
     }
     if (!done) {

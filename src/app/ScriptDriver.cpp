@@ -143,11 +143,16 @@ Status ScriptDriver::CmdClipboard(const Args& a) {
     return {};
 }
 
-Status ScriptDriver::CmdDrop(const Args& a) {
-    if (a.a.empty() || !a.b.empty()) return MakeError("drop takes a file name");
+Status ScriptDriver::DropFile(const std::string& path) {
     auto* os = dynamic_cast<DesktopOs*>(host_.world().platform().os);
     if (!os) return MakeError("drop needs the desktop system services");
-    os->DropFile(a.a);
+    os->DropFile(path);
+    return {};
+}
+
+Status ScriptDriver::CmdDrop(const Args& a) {
+    if (a.a.empty() || !a.b.empty()) return MakeError("drop takes a file name");
+    if (Status dropped = DropFile(a.a); !dropped) return dropped;
     Frame();
     return {};
 }

@@ -37,6 +37,8 @@ protected:
     virtual void PressBack() = 0;
     /// Going to the background (true) or coming back (false).
     virtual void SetAway(bool away) = 0;
+    /// A file dropped on the game (headless: straight to the system services).
+    virtual Status DropFile(const std::string& path);
 
     GameHost& host_;
     float dt_;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,11 @@ protected:
         // what one would report.
         backend_.PushWindowEvent(away ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_RESTORED);
     }
+    Status DropFile(const std::string& path) override {
+        // Through SDL's queue, as a file a player drags onto the window arrives.
+        if (backend_.PushDropFile(path)) return {};
+        return MakeError(std::string("SDL refused the dropped file: ") + SDL_GetError());
+    }
 
 private:
     void LogTextureMemory() {
@@ -259,8 +265,9 @@ int RunWindowedGame(const AppOptions& o) {
     World& world = host.world();
     world.platform().displayRefreshRate = backend.DisplayRefreshRate();
     host.SetUrlOpener([&backend](const std::string& url) { backend.OpenURL(url); });
-    // A script keeps its clipboard to itself; a player's game uses the desktop's.
-    if (opts.script.empty())
+    // A script keeps its clipboard to itself unless told otherwise; a player's game uses
+    // the desktop's.
+    if (opts.script.empty() || opts.desktopClipboard)
         if (auto* os = dynamic_cast<DesktopOs*>(host.os()))
             os->SetClipboardBridge([&backend](const std::string& t) { return backend.SetClipboardText(t); },
                                    [&backend] { return backend.ClipboardText(); });
@@ -281,7 +288,9 @@ int RunWindowedGame(const AppOptions& o) {
         while (!driver.Ended()) driver.Frame();  // the frame that handled the quit has run and saved
     }
     Log::Debug("Frames: " + std::to_string(world.FrameCount()) + " stepped, " +
-               std::to_string(backend.FramesPresented()) + " drawn and presented");
+               std::to_string(backend.FramesPresented()) + " drawn and presented, " +
+               std::to_string(backend.PartialFrames()) + " of them in part (" +
+               std::to_string(int(std::lround(backend.DrawnShare() * 100))) + " % of the pixels drawn)");
     world.platform().settings->Commit();
     SaveGeometry(device, backend);
     Log::CloseFile();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <regex>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -37,35 +38,84 @@ void SyncParentDirectory(const std::string& path) {
 
 }  // namespace
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+AtomicWrite::AtomicWrite(AtomicWrite&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), path_(std::move(o.path_)), temporary_(std::move(o.temporary_)) {}
+
+AtomicWrite& AtomicWrite::operator=(AtomicWrite&& o) noexcept {
+    if (this != &o) {
+        Abandon();
+        fd_ = std::exchange(o.fd_, -1);
+        path_ = std::move(o.path_);
+        temporary_ = std::move(o.temporary_);
+    }
+    return *this;
+}
+
+AtomicWrite::~AtomicWrite() { Abandon(); }
+
+void AtomicWrite::Abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    fd_ = -1;
+}
+
+Result<AtomicWrite> StartAtomicWrite(const std::string& path, std::span<const uint8_t> bytes) {
     // Exclusive create; a leftover from a crashed run with the same pid only
     // costs another name.
-    std::string temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        temporary = TemporaryPathFor(path);
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (!file && errno != EEXIST) break;
+    AtomicWrite w;
+    w.path_ = path;
+    for (int attempt = 0; attempt < 100 && w.fd_ < 0; ++attempt) {
+        w.temporary_ = TemporaryPathFor(path);
+        w.fd_ = ::open(w.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (w.fd_ < 0 && errno != EEXIST) break;
     }
-    if (!file) return SystemError("cannot create " + temporary, errno);
-    auto fail = [&](const std::string& what, int errorNumber) -> Status {
-        if (file) std::fclose(file);
-        std::remove(temporary.c_str());
-        return SystemError(what, errorNumber);
-    };
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        return fail("cannot write " + temporary, errno);
+    if (w.fd_ < 0) return SystemError("cannot create " + w.temporary_, errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(w.fd_, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int writeErrno = put < 0 ? errno : ENOSPC;
+            w.Abandon();
+            return SystemError("cannot write " + w.temporary_, writeErrno);
+        }
+        done += size_t(put);
     }
-    if (std::fflush(file) != 0) return fail("cannot flush " + temporary, errno);
-    if (::fsync(::fileno(file)) != 0) return fail("cannot sync " + temporary, errno);
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) return fail("cannot close " + temporary, errno);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        return fail("cannot rename " + temporary + " to " + path, errno);
+#ifdef __linux__
+    // Only a head start: FinishAtomicWrite's fsync is what makes it durable.
+    (void)::sync_file_range(w.fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return w;
+}
+
+Status FinishAtomicWrite(AtomicWrite& w) {
+    if (w.fd_ < 0) return MakeError("nothing to finish for " + w.path_);
+    if (::fsync(w.fd_) != 0) {
+        const int syncErrno = errno;
+        w.Abandon();
+        return SystemError("cannot sync " + w.temporary_, syncErrno);
     }
-    SyncParentDirectory(path);
+    const int closed = ::close(w.fd_);
+    const int closeErrno = errno;
+    w.fd_ = -1;
+    if (closed != 0) {
+        ::unlink(w.temporary_.c_str());
+        return SystemError("cannot close " + w.temporary_, closeErrno);
+    }
+    if (std::rename(w.temporary_.c_str(), w.path_.c_str()) != 0) {
+        const int renameErrno = errno;
+        ::unlink(w.temporary_.c_str());
+        return SystemError("cannot rename " + w.temporary_ + " to " + w.path_, renameErrno);
+    }
+    SyncParentDirectory(w.path_);
     return {};
+}
+
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    Result<AtomicWrite> w = StartAtomicWrite(path, bytes);
+    if (!w) return w.error();
+    return FinishAtomicWrite(*w);
 }
 
 Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
@@ -109,28 +159,47 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes) {
+Result<int> StartNewFile(const std::string& path, std::span<const uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return SystemError("cannot create " + path, errno);
-    auto fail = [&](const std::string& what, int errorNumber) -> Status {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return SystemError(what, errorNumber);
-    };
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return fail("cannot write " + path, put < 0 ? errno : ENOSPC);
+        if (put <= 0) {
+            const int writeErrno = put < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return SystemError("cannot write " + path, writeErrno);
+        }
         done += size_t(put);
     }
-    if (::fsync(fd) != 0) return fail("cannot sync " + path, errno);
+#ifdef __linux__
+    // Only a head start: FinishNewFile's fsync is what makes it durable.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return fd;
+}
+
+Status FinishNewFile(int fd, const std::string& path) {
+    if (::fsync(fd) != 0) {
+        const int syncErrno = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return SystemError("cannot sync " + path, syncErrno);
+    }
     if (::close(fd) != 0) {
         const int closeErrno = errno;
         ::unlink(path.c_str());
         return SystemError("cannot close " + path, closeErrno);
     }
     return {};
+}
+
+Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes) {
+    Result<int> fd = StartNewFile(path, bytes);
+    if (!fd) return fd.error();
+    return FinishNewFile(*fd, path);
 }
 
 Status SyncDirectory(const std::string& dir) {

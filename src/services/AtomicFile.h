@@ -21,6 +21,28 @@ inline constexpr size_t kMaxReadFileBytes = 16u * 1024u * 1024u;
 // On failure the temporary file is removed and the error says why.
 Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
+// The same in two steps, so other work can go on while the bytes travel to the disk:
+// StartAtomicWrite writes the temporary file and sets its write going; FinishAtomicWrite
+// waits for it (fsync), renames it over the path and flushes the folder. A write that is
+// never finished removes its temporary file.
+class AtomicWrite {
+public:
+    AtomicWrite() = default;
+    AtomicWrite(AtomicWrite&& o) noexcept;
+    AtomicWrite& operator=(AtomicWrite&& o) noexcept;
+    ~AtomicWrite();
+    const std::string& Path() const { return path_; }
+
+private:
+    friend Result<AtomicWrite> StartAtomicWrite(const std::string& path, std::span<const uint8_t> bytes);
+    friend Status FinishAtomicWrite(AtomicWrite& w);
+    void Abandon();
+    int fd_ = -1;
+    std::string path_, temporary_;
+};
+Result<AtomicWrite> StartAtomicWrite(const std::string& path, std::span<const uint8_t> bytes);
+Status FinishAtomicWrite(AtomicWrite& w);
+
 // Reads the whole file; refuses files larger than kMaxReadFileBytes and anything that
 // is not a regular file (a FIFO or a device would block the start or never end), which
 // it checks before opening and opens without blocking. A file that does not exist is
@@ -31,6 +53,13 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 // without a rename: for the staged versions of a save, which only count once the
 // settings database names them. A file left half written is removed.
 Status WriteNewFileDurably(const std::string& path, std::span<const uint8_t> bytes);
+
+// The same in two steps, for several files at once: StartNewFile creates and writes one
+// and sets its write to disk going (returns the open descriptor); FinishNewFile waits
+// until it is on disk (fsync) and closes it. Files started together reach the disk
+// together instead of one after the other. Either step removes the file on failure.
+Result<int> StartNewFile(const std::string& path, std::span<const uint8_t> bytes);
+Status FinishNewFile(int fd, const std::string& path);
 
 // Flushes a folder's entries (renames, new and removed files) to disk.
 Status SyncDirectory(const std::string& dir);

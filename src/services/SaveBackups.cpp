@@ -79,7 +79,7 @@ int Prune(const std::string& dataDir, DateTime now) {
     return removed;
 }
 
-Status Write(const std::string& dataDir, const std::string& text, DateTime when) {
+Result<PendingWrite> StartWrite(const std::string& dataDir, const std::string& text, DateTime when) {
     std::error_code ec;
     fs::create_directories(Folder(dataDir), ec);
     if (ec) return MakeError("cannot create " + Folder(dataDir) + ": " + ec.message(), ErrorKind::Io);
@@ -88,11 +88,21 @@ Status Write(const std::string& dataDir, const std::string& text, DateTime when)
         path = Folder(dataDir) + "/" + NameOf(when, n);
         if (!fs::exists(path, ec)) break;
     }
-    if (Status written = WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
-        !written)
-        return written;
-    Prune(dataDir, when);
-    return {};
+    Result<AtomicWrite> file = StartAtomicWrite(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (!file) return file.error();
+    return PendingWrite{std::move(*file), when};
+}
+
+Result<std::string> FinishWrite(const std::string& dataDir, PendingWrite& pending) {
+    if (Status written = FinishAtomicWrite(pending.file); !written) return written.error();
+    Prune(dataDir, pending.when);
+    return pending.file.Path();
+}
+
+Result<std::string> Write(const std::string& dataDir, const std::string& text, DateTime when) {
+    Result<PendingWrite> pending = StartWrite(dataDir, text, when);
+    if (!pending) return pending.error();
+    return FinishWrite(dataDir, *pending);
 }
 
 Result<savedoc::SaveContent> Read(const Entry& e, const savedoc::Rules& rules) {
@@ -158,7 +168,7 @@ void Schedule::Writer() {
         queued_.reset();
         writing_ = true;
         lock.unlock();
-        Status done = Write(dir_, text, when);
+        Result<std::string> done = Write(dir_, text, when);
         lock.lock();
         writing_ = false;
         if (done) {

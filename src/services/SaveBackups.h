@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "services/AtomicFile.h"
 #include "services/Clock.h"
 #include "services/Result.h"
 #include "services/SaveDocument.h"
@@ -31,8 +32,19 @@ struct Entry {
 std::string Folder(const std::string& dataDir);
 /// The snapshots in the folder, newest first (files of other names are left out).
 std::vector<Entry> List(const std::string& dataDir);
-/// Writes `text` as the snapshot of `when` and removes the ones no longer kept.
-Status Write(const std::string& dataDir, const std::string& text, DateTime when);
+/// Writes `text` as the snapshot of `when` (flushed to disk, name and all), removes the
+/// ones no longer kept, and returns the new snapshot's path.
+Result<std::string> Write(const std::string& dataDir, const std::string& text, DateTime when);
+/// Write in two steps, so other work goes on while the snapshot travels to the disk:
+/// StartWrite sets it going, FinishWrite waits until it is on disk under its name,
+/// removes the ones no longer kept and returns its path. One never finished leaves
+/// nothing behind.
+struct PendingWrite {
+    AtomicWrite file;
+    DateTime when;
+};
+Result<PendingWrite> StartWrite(const std::string& dataDir, const std::string& text, DateTime when);
+Result<std::string> FinishWrite(const std::string& dataDir, PendingWrite& pending);
 /// Removes the snapshots that the rule above no longer keeps, as of `now`; returns how many.
 int Prune(const std::string& dataDir, DateTime now);
 /// The newest snapshot that reads as a whole, valid save, with its content.

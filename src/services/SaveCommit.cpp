@@ -36,7 +36,9 @@ SaveCommit::SaveCommit(std::string dataDir, SettingsStore* settings) : dir_(std:
 
 SaveCommit::~SaveCommit() {
     if (Pending()) (void)Commit();
-    SyncOwed();
+    // The renames of the last generation are left unflushed: its record stays in the
+    // settings until a flush of the folder, so the next start-up redoes them if a crash
+    // lost them, and flushes them before its first transaction drops the record.
     if (settings_) settings_->SetCommitHook({});
 }
 
@@ -87,9 +89,11 @@ void SaveCommit::SyncOwed() {
 Status SaveCommit::Commit() {
     if (!Pending()) return {};
     if (Held()) return MakeError("the saves are being copied; they are committed at the next frame", ErrorKind::Busy);
-    SyncOwed();
-    Status done = staged_.empty() && leftovers_.empty() ? (settings_ ? settings_->CommitTransaction(nullptr) : Status{})
-                                                        : CommitGeneration();
+    const bool filesStaged = !staged_.empty() || !leftovers_.empty();
+    // A generation that writes files flushes the folder anyway before its transaction;
+    // that flush covers the renames still owed.
+    if (!filesStaged) SyncOwed();
+    Status done = filesStaged ? CommitGeneration() : (settings_ ? settings_->CommitTransaction(nullptr) : Status{});
     if (done) {
         notice_.Succeeded();
         retryDelay_ = std::chrono::milliseconds{0};
@@ -103,23 +107,59 @@ Status SaveCommit::Commit() {
     return done;
 }
 
-Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
-    for (const auto& [name, bytes] : staged_) {
-        // Whatever stands at the path must be replaceable once the transaction commits:
-        // a folder (or a FIFO, a device) is never replaced. One in the way of a deletion
-        // is kept aside instead; one in the way of a new version fails the save.
-        const std::string target = PathOf(name);
-        if (IsPresentButNotRegular(target) && !std::filesystem::is_symlink(target)) {
-            if (bytes) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
-            (void)MoveAside(target, "in the way of a save");
+namespace {
+// Save files written and on their way to the disk, not waited for yet.
+struct StartedFiles {
+    std::vector<std::pair<int, std::string>> open;  // descriptor, path
+    ~StartedFiles() {
+        for (const auto& [fd, path] : open) {
+            ::close(fd);
+            ::unlink(path.c_str());
         }
+    }
+    /// Waits until each is on disk; the ones that are go into `written`.
+    Status FinishAll(std::vector<std::string>& written) {
+        Status first;
+        for (const auto& [fd, path] : open) {
+            Status done = FinishNewFile(fd, path);
+            if (done) written.push_back(path);
+            if (first && !done) first = MakeError(done.error().message, ErrorKind::Io);
+        }
+        open.clear();
+        return first;
+    }
+};
+
+// Whatever stands at the path must be replaceable once the transaction commits: a folder
+// (or a FIFO, a device) is never replaced. One in the way of a deletion is kept aside
+// instead; one in the way of a new version fails the save.
+Status ClearTheWay(const std::string& target, bool replacing) {
+    if (!IsPresentButNotRegular(target) || std::filesystem::is_symlink(target)) return {};
+    if (replacing) return MakeError("cannot replace " + target + ": it is not a file", ErrorKind::Io);
+    (void)MoveAside(target, "in the way of a save");
+    return {};
+}
+}  // namespace
+
+Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& written) {
+    // Every file is written and on its way to the disk before the first is waited for.
+    StartedFiles started;
+    for (const auto& [name, bytes] : staged_) {
+        if (Status clear = ClearTheWay(PathOf(name), bytes.has_value()); !clear) return clear;
         if (!bytes) continue;
         const std::string path = GenerationPath(PathOf(name), number);
-        if (Status put = WriteNewFileDurably(path, *bytes); !put) return MakeError(put.error().message, ErrorKind::Io);
-        written.push_back(path);
+        Result<int> fd = StartNewFile(path, *bytes);
+        if (!fd) return MakeError(fd.error().message, ErrorKind::Io);
+        started.open.emplace_back(*fd, path);
     }
-    if (!written.empty())
+    if (Status all = started.FinishAll(written); !all) return all;
+    // One flush of the folder makes the staged names durable, and the renames of the
+    // generation before, which the transaction below stops recording.
+    if (!written.empty() || folderSyncOwed_) {
         if (Status synced = SyncDirectory(dir_); !synced) return MakeError(synced.error().message, ErrorKind::Io);
+        if (folderSyncOwed_ && settings_) settings_->GenerationFinished();
+        folderSyncOwed_ = false;
+    }
     return {};
 }
 
@@ -220,13 +260,19 @@ std::string SaveCommit::FinishRecorded(const SettingsStore::Generation& recorded
         }
     }
     std::vector<std::string> problems;
-    Finish(recorded.number, files, problems);
+    // Whether renamed now or by the last run, the renames are flushed before the first
+    // transaction of this run, which is the one that drops the record (SyncOwed).
+    Finish(recorded.number, files, problems, /*syncNow=*/false);
     for (const std::string& p : problems) Log::Error("Finishing the last save: " + p);
-    if (!problems.empty()) return ".gen-" + std::to_string(recorded.number);
+    if (!problems.empty()) {
+        // The record stays (it is never marked finished), so the next start tries again.
+        (void)SyncDirectory(dir_);
+        return ".gen-" + std::to_string(recorded.number);
+    }
+    folderSyncOwed_ = true;
     if (finishedSomething)
         Log::Info("Finished the save that the last run was stopped in (generation " + std::to_string(recorded.number) +
                   ")");
-    if (settings_) settings_->GenerationFinished();
     return {};
 }
 

@@ -46,6 +46,8 @@ struct SaveContent {
     std::string exportedAt;                   // local time, ISO 8601 (from the document)
 
     bool operator==(const SaveContent&) const = default;
+    /// Holds no saved game at all (a folder the game never saved in).
+    bool Empty() const { return prefs.empty() && tables.empty() && !coins && !roster && !reminders; }
 };
 
 /// What a document is checked against: the coin definitions the game ships.

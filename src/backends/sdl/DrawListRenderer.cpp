@@ -1,5 +1,7 @@
 #include "backends/sdl/DrawListRenderer.h"
 
+#include "backends/sdl/TextureFilter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -46,14 +48,18 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, const std::string& as
     useGeometryForTurns_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites) {
+void DrawListRenderer::StartFrame(int outputWidth, int outputHeight, bool exactSprites) {
     stats_ = {};
     sprites_.BeginFrame(!exactSprites);
     texts_.BeginFrame();
     box_ = Letterbox(float(outputWidth), float(outputHeight));
-    int x0 = int(std::lround(box_.X())), y0 = int(std::lround(box_.Y()));
-    int x1 = int(std::lround(box_.X() + box_.Width())), y1 = int(std::lround(box_.Y() + box_.Height()));
-    area_ = {x0, y0, x1 - x0, y1 - y0};
+    area_ = PlayArea(box_);
+    limit_ = area_;
+}
+
+void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites) {
+    StartFrame(outputWidth, outputHeight, exactSprites);
+    const int x0 = area_.x, y0 = area_.y, x1 = area_.x + area_.w, y1 = area_.y + area_.h;
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Color clear = ToSdl(list.clearColor);
@@ -71,11 +77,32 @@ void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHei
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (area_.w <= 0 || area_.h <= 0) return;
+    DrawCommands(list, nullptr);
+}
 
-    currentClip_ = area_;
+void DrawListRenderer::DrawPart(const DrawList& list, int outputWidth, int outputHeight, const SDL_Rect& only) {
+    StartFrame(outputWidth, outputHeight, false);
+    if (!SDL_IntersectRect(&only, &area_, &limit_)) return;
+    SDL_RenderSetClipRect(renderer_, &limit_);
+    SDL_Color clear = ToSdl(list.clearColor);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderFillRect(renderer_, &limit_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    DrawCommands(list, &limit_);
+}
+
+void DrawListRenderer::DrawCommands(const DrawList& list, const SDL_Rect* only) {
+    const PictureReach reach = Reach();
+    currentClip_ = limit_;
     SDL_RenderSetClipRect(renderer_, &currentClip_);
     for (const DrawCommand& cmd : list.commands) {
         if (cmd.w == 0 || cmd.h == 0) continue;
+        // Outside the part being drawn a command changes no pixel of it.
+        if (only) {
+            SDL_Rect bounds = CommandBounds(cmd, box_, area_, &reach);
+            if (!SDL_HasIntersection(&bounds, only)) continue;
+        }
         if (!ApplyClip(cmd.clip)) {
             ++stats_.clipped;
             continue;
@@ -96,14 +123,14 @@ void DrawListRenderer::Draw(const DrawList& list, int outputWidth, int outputHei
 }
 
 bool DrawListRenderer::ApplyClip(const ClipRect& clip) {
-    SDL_Rect want = area_;
+    SDL_Rect want = limit_;
     if (clip.enabled) {
         float s = box_.Scale();
         int x0 = int(std::floor(box_.X() + clip.x * s)), y0 = int(std::floor(box_.Y() + clip.y * s));
         int x1 = int(std::ceil(box_.X() + (clip.x + clip.w) * s));
         int y1 = int(std::ceil(box_.Y() + (clip.y + clip.h) * s));
         SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-        if (!SDL_IntersectRect(&rect, &area_, &want)) return false;
+        if (!SDL_IntersectRect(&rect, &limit_, &want)) return false;
     }
     if (!SameRect(want, currentClip_)) {
         currentClip_ = want;
@@ -133,6 +160,7 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         return;
     }
     ++stats_.sprites;
+    if (sprites_.StandIn()) ++stats_.standIns;
     ApplyTint(tex->texture, tint);
     const bool blend = !tex->opaque || tint.a < 255 || cmd.rotation != 0 || fill < 1;
     SDL_SetTextureBlendMode(tex->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -150,7 +178,7 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
     // much cheaper for a software rasteriser than blending four texels per pixel.
     const bool oneToOne =
         cmd.rotation == 0 && std::abs(dst.w - float(src.w)) < 0.5f && std::abs(dst.h - float(src.h)) < 0.5f;
-    SDL_SetTextureScaleMode(tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SetTextureFilter(renderer_, tex->texture, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     if (oneToOne) {
         dst.x = std::round(dst.x);
         dst.y = std::round(dst.y);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/FrameDamage.h"
 #include "backends/sdl/GlyphAtlas.h"
 #include "backends/sdl/Letterbox.h"
 #include "backends/sdl/SpriteTextureCache.h"
@@ -19,6 +20,7 @@ public:
     struct FrameStats {
         int sprites = 0, placeholders = 0, panels = 0, texts = 0, clipped = 0;
         int deferred = 0;  // sprites left for a later frame (rasterisation budget spent)
+        int standIns = 0;  // sprites drawn from another size meanwhile
     };
 
     static constexpr size_t kSpriteCacheBytes = 96u << 20;
@@ -36,6 +38,18 @@ public:
     /// Does not present. `exactSprites` rasterises every new sprite size at once
     /// instead of spreading the work over frames (screenshots).
     void Draw(const DrawList& list, int outputWidth, int outputHeight, bool exactSprites = false);
+    /// Draws only the part `only` of the frame (inside the play area) over what the
+    /// target holds: the clear colour there, then every command that reaches into it,
+    /// clipped to it. The pixels come out as a whole frame's would.
+    void DrawPart(const DrawList& list, int outputWidth, int outputHeight, const SDL_Rect& only);
+    /// Where the pictures show, for the bounds of turned ones (FrameDamage).
+    PictureReach Reach() {
+        return [this](const std::string& sprite) { return sprites_.Reach(sprite); };
+    }
+    /// The pictures' opaque middles (FrameDamage).
+    PictureCore Core() {
+        return [this](const std::string& sprite) { return sprites_.Core(sprite); };
+    }
     /// Around the 9:16 picture: dark bars (the desktop window), or the scene's own
     /// background colour (the page, which fills a phone's screen).
     void SetThemeAround(bool on) { themeAround_ = on; }
@@ -49,6 +63,8 @@ private:
     bool themeAround_ = false;
     /// Sets the clip for a command; false when nothing of it can show.
     bool ApplyClip(const ClipRect& clip);
+    void StartFrame(int outputWidth, int outputHeight, bool exactSprites);
+    void DrawCommands(const DrawList& list, const SDL_Rect* only);
     void DrawSprite(const DrawCommand& cmd);
     void DrawTurnedQuad(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, Vec2 centre, float w, float h,
                         float shownW, float rotation, bool flipX, SDL_Color tint);
@@ -73,6 +89,7 @@ private:
     GlyphAtlas texts_;
     Letterbox box_;
     SDL_Rect area_{0, 0, 0, 0};
+    SDL_Rect limit_{0, 0, 0, 0};  // where this frame draws: the play area, or the part asked for
     SDL_Rect currentClip_{0, 0, 0, 0};
     FrameStats stats_;
     // Scratch buffers reused by every panel.

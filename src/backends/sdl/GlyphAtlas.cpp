@@ -1,5 +1,7 @@
 #include "backends/sdl/GlyphAtlas.h"
 
+#include "backends/sdl/TextureFilter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,8 +64,9 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 }
 
 int PageSizeFor(int lineHeight) {
-    // Room for about a hundred glyphs on the first page.
-    int want = lineHeight * 10, size = 256;
+    // Room for about twenty glyphs on a page: most sizes draw digits and a few letters
+    // only, and a page is memory whether it is filled or not. More come on new pages.
+    int want = lineHeight * 5, size = 128;
     while (size < want && size < 2048) size *= 2;
     return size;
 }
@@ -235,7 +238,7 @@ void GlyphAtlas::Draw(std::string_view text, int sizePx, bool bold, int outlineP
     for (auto& p : atlas->pages) {
         SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(p.texture, tint.a);
-        SDL_SetTextureScaleMode(p.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SetTextureFilter(renderer_, p.texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     int lineTop = 0;
     for (size_t start = 0; start <= text.size();) {

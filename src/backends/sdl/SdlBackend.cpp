@@ -91,6 +91,10 @@ Status SdlBackend::Init(const SdlOptions& options) {
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         Log::Info(std::string("SDL video driver ") + (driver ? driver : "?") + ", renderer " + info.name);
     drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir, options.spriteCacheDir);
+    damage_.SetReach(drawer_->Reach());
+    damage_.SetCore(drawer_->Core());
+    if (!options.offscreen && partial_.Open(window_, renderer_))
+        Log::Debug("Frames are drawn and presented in part where they change");
     if (!options.offscreen) SDL_ShowWindow(window_);
     windowed_ = {options.x, options.y, w, h};
     if (!options.fullscreen) windowed_ = WindowedGeometry();
@@ -108,11 +112,16 @@ Status SdlBackend::Init(const SdlOptions& options) {
     damage_.Invalidate();
     repaint_ = false;
     framesPresented_ = 0;
+    partialFrames_ = 0;
+    drawnPixels_ = windowPixels_ = 0;
     return {};
 }
 
 void SdlBackend::Shutdown() {
     if (audio_) audio_->Close();
+    partial_.Close();
+    damage_.SetReach(nullptr);
+    damage_.SetCore(nullptr);
     drawer_.reset();  // textures before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -292,12 +301,33 @@ void SdlBackend::Render(const DrawList& list) {
     // A frame that changes nothing on screen is neither drawn nor presented: an idle
     // scene with nothing moving costs no drawing at all. When the window system asks for
     // the window to be painted again, the same list is drawn whole again.
-    const bool changed = damage_.Update(list, w, h).w > 0;
-    if (!changed && !repaint_ && presented_) return;
-    drawer_->Draw(list, w, h);
-    // A picture still being rasterised was left out: the frame is drawn again once it is there.
-    if (drawer_->LastFrame().deferred > 0) damage_.Invalidate();
-    SDL_RenderPresent(renderer_);
+    const SDL_Rect dirty = damage_.Update(list, w, h);
+    if (dirty.w <= 0 && !repaint_ && presented_) return;
+    const bool whole = repaint_ || !presented_ || dirty.w <= 0 || (dirty.w == w && dirty.h == h);
+    windowPixels_ += (long long)w * h;
+    if (partial_.Available()) {
+        // The back buffer still holds the frame on screen: only the changed part is drawn
+        // and copied to the window.
+        if (whole) {
+            drawer_->Draw(list, w, h);
+            partial_.Present(renderer_, {0, 0, w, h}, h);
+            drawnPixels_ += (long long)w * h;
+        } else {
+            for (const SDL_Rect& part : damage_.Parts()) {
+                drawer_->DrawPart(list, w, h, part);
+                drawnPixels_ += (long long)part.w * part.h;
+            }
+            for (const SDL_Rect& part : damage_.Parts()) partial_.Present(renderer_, part, h);
+            ++partialFrames_;
+        }
+    } else {
+        drawer_->Draw(list, w, h);
+        SDL_RenderPresent(renderer_);
+        drawnPixels_ += (long long)w * h;
+    }
+    // A picture still being rasterised was left out or shown from another size: the frame
+    // is drawn again once it is there.
+    if (drawer_->LastFrame().deferred > 0 || drawer_->LastFrame().standIns > 0) damage_.Invalidate();
     ++framesPresented_;
     repaint_ = false;
     if (!presented_) SetIcon();  // after the first frame: nothing on screen waits for it
@@ -354,6 +384,19 @@ bool SdlBackend::PushBackKey(bool down) {
     e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
     e.key.keysym.sym = SDLK_ESCAPE;
     return SDL_PushEvent(&e) == 1;
+}
+
+bool SdlBackend::PushDropFile(const std::string& path) {
+    // As SDL's own drop: the file name is SDL's to free once the event is handled.
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.timestamp = SDL_GetTicks();
+    e.drop.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+    e.drop.file = SDL_strdup(path.c_str());
+    if (!e.drop.file) return false;
+    if (SDL_PushEvent(&e) == 1) return true;
+    SDL_free(e.drop.file);
+    return false;
 }
 
 bool SdlBackend::SaveScreenshot(const DrawList& list, const std::string& pngPath, int width, int height) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include "backends/sdl/DrawListRenderer.h"
 #include "backends/sdl/FrameDamage.h"
+#include "backends/sdl/PartialPresent.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "engine/Math.h"
 #include "engine/Render.h"
@@ -59,10 +60,11 @@ public:
 
     // Scripted input through SDL's own event queue, handled by PumpEvents like a player's:
     // a left mouse button at a canvas position, a window event (a minimise, a restore),
-    // the back key. False when SDL refused the event.
+    // the back key, a file dropped on the window. False when SDL refused the event.
     bool PushMouseButton(Vec2 canvas, bool down);
     bool PushWindowEvent(Uint8 event);
     bool PushBackKey(bool down);
+    bool PushDropFile(const std::string& path);
     /// Window position (points) of a canvas position.
     Vec2 CanvasToWindow(Vec2 canvas) const;
 
@@ -72,6 +74,10 @@ public:
     void Render(const DrawList& list);
     /// Frames drawn and presented since Init.
     long long FramesPresented() const { return framesPresented_; }
+    /// Frames drawn only in part (the rest kept on screen from before) since Init.
+    long long PartialFrames() const { return partialFrames_; }
+    /// The share of the window's pixels drawn, over the frames drawn since Init.
+    double DrawnShare() const { return windowPixels_ > 0 ? double(drawnPixels_) / double(windowPixels_) : 0; }
     /// Draws the list at width x height and writes it as a PNG.
     bool SaveScreenshot(const DrawList& list, const std::string& pngPath, int width = 540, int height = 960);
 
@@ -116,8 +122,12 @@ private:
     bool presented_ = false;
     // What the window shows, to tell whether a new frame changes it.
     FrameDamage damage_;
+    // Drawing and presenting only the changed part, where the driver allows it.
+    PartialPresent partial_;
     bool repaint_ = false;  // the window system lost the window's pixels: draw again
     long long framesPresented_ = 0;
+    long long partialFrames_ = 0;
+    long long drawnPixels_ = 0, windowPixels_ = 0;
     // Touch: one finger drives the pointer; a new finger lifts the previous one first,
     // so quick taps with several fingers each count as a tap.
     bool fingerActive_ = false;

@@ -41,7 +41,78 @@ bool FullyOpaque(SDL_Surface* s) {
     SDL_UnlockSurface(s);
     return opaque;
 }
+// The farthest reach of the surface's visible texels from its centre, with u and v from
+// -1 to 1 across it. A texel counts out to half a texel past its edges: filtering blends
+// it into the pixels that far away.
+float VisibleReach(SDL_Surface* s) {
+    if (!s->format->Amask || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return 1.41421357f;
+    SDL_LockSurface(s);
+    const float sx = 2.0f / float(s->w), sy = 2.0f / float(s->h);
+    auto far = [](float lo, float hi) { return std::max(std::abs(lo), std::abs(hi)); };
+    float best = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        int first = -1, last = -1;
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & s->format->Amask) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        const float v = far((float(y) - 0.5f) * sy - 1, (float(y) + 1.5f) * sy - 1);
+        const float u = std::max(far((float(first) - 0.5f) * sx - 1, (float(first) + 1.5f) * sx - 1),
+                                 far((float(last) - 0.5f) * sx - 1, (float(last) + 1.5f) * sx - 1));
+        best = std::max(best, std::hypot(u, v));
+    }
+    SDL_UnlockSurface(s);
+    return std::min(best, 1.41421357f);
+}
+// The largest rectangle about the surface's centre whose texels are all fully opaque,
+// as half its width and height over the surface's, one texel in from its edge (a
+// filtered edge texel takes some of the transparent one beside it). Rows are checked
+// outward from the middle; each narrows the rectangle to its own opaque run.
+SDL_FPoint OpaqueMiddle(SDL_Surface* s) {
+    if (!s->format->Amask) return {1, 1};
+    if (s->format->BytesPerPixel != 4 || s->w < 4 || s->h < 4) return {0, 0};
+    SDL_LockSurface(s);
+    const int cx = s->w / 2, cy = s->h / 2;
+    const uint32_t full = s->format->Amask;
+    auto halfRun = [&](int y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        int left = cx, right = cx;
+        if ((row[cx] & full) != full) return 0;
+        while (left > 0 && (row[left - 1] & full) == full) --left;
+        while (right + 1 < s->w && (row[right + 1] & full) == full) ++right;
+        return std::min(cx - left, right - cx);
+    };
+    int narrowest = halfRun(cy), bestHalfW = 0, bestHalfH = 0;
+    long long bestArea = 0;
+    for (int k = 1; cy - k >= 0 && cy + k < s->h && narrowest > 0; ++k) {
+        narrowest = std::min({narrowest, halfRun(cy - k), halfRun(cy + k)});
+        if (long long area = (long long)narrowest * k; area > bestArea) {
+            bestArea = area;
+            bestHalfW = narrowest;
+            bestHalfH = k;
+        }
+    }
+    SDL_UnlockSurface(s);
+    if (bestHalfW < 2 || bestHalfH < 2) return {0, 0};
+    return {float(bestHalfW - 1) / (float(s->w) * 0.5f), float(bestHalfH - 1) / (float(s->h) * 0.5f)};
+}
 }  // namespace
+
+SDL_FPoint SpriteTextureCache::Core(const std::string& path) const {
+    auto it = pictures_.find(path);
+    if (it == pictures_.end() || it->second.unusable || it->second.sizes.empty() || it->second.core.x < 0)
+        return {0, 0};
+    return it->second.core;
+}
+
+float SpriteTextureCache::Reach(const std::string& path) const {
+    auto it = pictures_.find(path);
+    if (it == pictures_.end() || it->second.unusable || it->second.sizes.empty()) return 1.41421357f;
+    return it->second.reach;
+}
 
 SpriteTextureCache::SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir)
     : renderer_(renderer), artDir_(std::move(artDir)), byteCap_(byteCap), cacheDir_(std::move(cacheDir)) {}
@@ -60,7 +131,7 @@ bool SpriteTextureCache::OverBudget() const {
 
 std::string SpriteTextureCache::CacheFile(const Picture& pic, int bucket) const {
     char name[48];
-    std::snprintf(name, sizeof name, "%016llx-%d.png", static_cast<unsigned long long>(pic.hash), bucket);
+    std::snprintf(name, sizeof name, "%016llx-%d.bmp", static_cast<unsigned long long>(pic.hash), bucket);
     return cacheDir_ + "/" + name;
 }
 
@@ -99,6 +170,7 @@ SpriteTextureCache::Picture& SpriteTextureCache::Lookup(const std::string& path)
 
 const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& path, float pixelSize) {
     deferred_ = false;
+    standIn_ = false;
     Picture& pic = Lookup(path);
     if (pic.unusable) return nullptr;
     int bucket = BucketFor(pixelSize);
@@ -120,6 +192,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& pa
         // Another size stands in meanwhile; with none the sprite waits a frame.
         if (best != lru_.end()) {
             lru_.splice(lru_.begin(), lru_, best);
+            standIn_ = true;
             return &*best;
         }
         deferred_ = true;
@@ -137,7 +210,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     SDL_Surface* surface = nullptr;
     const std::string cached = cacheDir_.empty() ? std::string() : CacheFile(pic, bucket);
     if (!cached.empty()) {
-        surface = IMG_Load(cached.c_str());  // null when not cached yet (or unreadable)
+        surface = SDL_LoadBMP(cached.c_str());  // null when not cached yet (or unreadable)
         if (surface) ++totalCacheLoads_;
     }
     if (!surface) {
@@ -154,7 +227,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
             }
             // Written aside and renamed, so another run never reads half a file.
             const std::string part = cached + ".part-" + std::to_string(::getpid());
-            if (IMG_SavePNG(surface, part.c_str()) == 0)
+            if (SDL_SaveBMP(surface, part.c_str()) == 0)
                 std::rename(part.c_str(), cached.c_str());
             else
                 std::remove(part.c_str());
@@ -166,6 +239,8 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
         return nullptr;
     }
     const bool opaque = FullyOpaque(surface);
+    const float reach = opaque ? 1.41421357f : VisibleReach(surface);
+    const SDL_FPoint core = opaque ? SDL_FPoint{1, 1} : OpaqueMiddle(surface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
@@ -185,6 +260,8 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
     t.path = &key;
     lru_.push_front(t);
     pic.sizes.push_back(lru_.begin());
+    pic.reach = std::max(pic.reach, reach);
+    pic.core = pic.core.x < 0 ? core : SDL_FPoint{std::min(pic.core.x, core.x), std::min(pic.core.y, core.y)};
     bytes_ += t.bytes;
     EvictOverCap(&lru_.front());
     return &lru_.front();

@@ -8,8 +8,10 @@
 // Pictures are rasterised when first drawn, within a time budget per frame: a sprite
 // whose turn has not come is left out of that frame (or drawn from another size) and
 // appears a frame or two later, so the first frame does not wait for every picture.
-// Each rasterised size is also kept as a PNG in a cache folder (named after the
-// picture's contents and the size), so later runs load it instead of rasterising.
+// Each rasterised size is also kept as an uncompressed bitmap in a cache folder (named
+// after the picture's contents and the size), so later runs load it instead of
+// rasterising; reading it back is a copy, where a PNG of the background took 5 ms to
+// inflate on the first frame.
 #include <SDL.h>
 
 #include <cstddef>
@@ -50,6 +52,16 @@ public:
     const Texture* Get(const std::string& path, float pixelSize);
     /// The last Get returned null only because this frame's budget is spent.
     bool Deferred() const { return deferred_; }
+    /// The last Get returned another size of the picture, this frame's budget being spent.
+    bool StandIn() const { return standIn_; }
+
+    /// How far from its centre the picture has visible texels, as FrameDamage's
+    /// PictureReach counts it: the largest of its sizes made so far, sqrt(2) (its
+    /// corners) before any or when it cannot be drawn.
+    float Reach(const std::string& path) const;
+    /// The picture's fully opaque middle as FrameDamage's PictureCore counts it: the
+    /// smallest of its sizes made so far, none before any.
+    SDL_FPoint Core(const std::string& path) const;
 
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return lru_.size(); }
@@ -63,6 +75,8 @@ private:
         std::string svg;    // file contents, read once
         uint64_t hash = 0;  // of the contents: names its cached sizes
         bool unusable = false;
+        float reach = 0;          // of every size made so far
+        SDL_FPoint core{-1, -1};  // the smallest of every size made so far (-1: none made)
         std::vector<Lru::iterator> sizes;
     };
 
@@ -82,6 +96,7 @@ private:
     uint64_t frameStart_ = 0;
     bool limitRasterisations_ = true;
     bool deferred_ = false;
+    bool standIn_ = false;
     size_t totalRasterised_ = 0;
     size_t totalCacheLoads_ = 0;
     std::unordered_map<std::string, Picture> pictures_;

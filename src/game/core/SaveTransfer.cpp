@@ -40,10 +40,14 @@ void SaveTransfer::Update(float) {
 void SaveTransfer::ExportSave() {
     Platform& p = world().platform();
     IOsServices* os = p.os;
-    // What is exported is what is saved: anything still waiting is committed first.
-    if (p.saves) (void)p.saves->Commit();
-    if (GameManager* gm = GameManager::Controller())
+    // The code holds the game as it is on screen: it is saved and committed first.
+    if (GameManager* gm = GameManager::Controller()) {
+        gm->SaveAllVars();
         if (auto* stats = gm->GetComponent<Statistics>()) stats->SaveNow();
+    }
+    if (p.saves)
+        if (Status done = p.saves->Commit(); !done)
+            Log::Warning("Cannot save before the export: " + done.error().message);
     Result<savedoc::SaveContent> content = savedoc::ReadCommitted(p.dataDir);
     if (!content) {
         Log::Error("Cannot export the save: " + content.error().message);
@@ -117,7 +121,8 @@ void SaveTransfer::ConfirmImport(bool yes) {
     const DateTime now = p.clock ? p.clock->Now() : SystemClock().Now();
     Result<savedoc::SaveContent> current = savedoc::ReadCommitted(p.dataDir);
     if (current) {
-        if (Status kept = backups::Write(p.dataDir, savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n", now);
+        if (Result<std::string> kept =
+                backups::Write(p.dataDir, savedoc::ToJson(*current, now.ToIso8601()).dump(1) + "\n", now);
             !kept) {
             Toast("No save imported: the current save cannot be kept as a backup (" + kept.error().message + ").");
             return;

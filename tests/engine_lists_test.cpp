@@ -3,6 +3,7 @@
 // tells that what it names is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,103 @@ TEST(EngineLists, RefsOutliveTheirWorld) {
         EXPECT_TRUE(kept);
     }
     EXPECT_FALSE(kept);
+}
+
+TEST(EngineLists, PicturesKeepTheirOrderThroughRemovalsNewcomersAndChangedOrders) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    std::vector<GameObject*> pics(12);
+    for (int i = 0; i < 12; ++i) pics[i] = Picture(w, "p" + std::to_string(i), 2 - i % 3);
+    EXPECT_EQ(DrawnSprites(w),
+              (std::vector<std::string>{"p2", "p5", "p8", "p11", "p1", "p4", "p7", "p10", "p0", "p3", "p6", "p9"}));
+    // Two removals leave gaps in the lists; a picture removed before it was ever drawn;
+    // drawn ones moved to an order no picture had and to an existing one; a picture added
+    // to the oldest object; a newer picture whose order is set after it is attached.
+    w.Destroy(pics[4]);
+    w.Destroy(pics[9]->GetComponent<SpriteRenderer>());
+    GameObject* never = Picture(w, "never", 1);
+    w.Destroy(never);
+    pics[7]->GetComponent<SpriteRenderer>()->sortingOrder = 5;
+    pics[8]->GetComponent<SpriteRenderer>()->sortingOrder = 2;
+    auto* extra = pics[0]->AddComponent<SpriteRenderer>();
+    extra->sprite = "p0b";
+    GameObject* late = w.CreateObject("late");
+    auto* lateSprite = late->AddComponent<SpriteRenderer>();
+    lateSprite->sprite = "late";
+    lateSprite->sortingOrder = 1;
+    tw.Frames(1);
+    EXPECT_EQ(DrawnSprites(w),
+              (std::vector<std::string>{"p0b", "p2", "p5", "p11", "p1", "p10", "late", "p0", "p3", "p6", "p8", "p7"}));
+    // The lists stay right once the gaps are closed.
+    for (int i : {1, 2, 3}) w.Destroy(pics[i]);
+    tw.Frames(1);
+    EXPECT_EQ(DrawnSprites(w), (std::vector<std::string>{"p0b", "p5", "p11", "p10", "late", "p0", "p6", "p8", "p7"}));
+}
+
+TEST(EngineLists, RemovalHooksThatRemoveOthersFreeEachObjectOnce) {
+    struct RemovesOthers : Component {
+        std::vector<GameObject*> others;
+        std::vector<std::string>* log = nullptr;
+        void OnDestroy() override {
+            log->push_back(gameObject()->name);
+            for (GameObject* o : others) world().Destroy(o);
+            world().CreateObject("made-on-removal");
+        }
+    };
+    std::vector<std::string> log;
+    TestWorld tw(false);
+    World& w = tw.world();
+    const size_t before = w.ObjectCount();
+    auto make = [&](const std::string& name, GameObject* parent = nullptr) {
+        GameObject* o = w.CreateObject(name, parent);
+        o->AddComponent<RemovesOthers>()->log = &log;
+        return o;
+    };
+    GameObject* first = make("first");
+    GameObject* parent = make("parent");
+    GameObject* child = make("child", parent);
+    GameObject* later = make("later");
+    GameObject* kept = make("kept");
+    // The first removal removes the parent (going already) and one not yet going.
+    first->GetComponent<RemovesOthers>()->others = {parent, later, child};
+    w.Destroy(child);
+    w.Destroy(first);
+    w.Destroy(parent);
+    w.Destroy(child);
+    const Ref<GameObject> refs[] = {first, parent, child, later};
+    tw.Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "parent", "child", "later"}));
+    for (const auto& r : refs) EXPECT_FALSE(r);
+    // What is left: the kept one and one object per removal hook.
+    EXPECT_EQ(w.ObjectCount(), before + 1 + 4);
+    EXPECT_EQ(w.Find("kept"), kept);
+    for (const auto& o : w.Objects()) EXPECT_FALSE(o->Destroyed()) << o->name;
+}
+
+TEST(EngineLists, OnlyComponentsWithTheirOwnUpdateAreUpdated) {
+    struct NoUpdate : Component {
+        void Start() override {}
+    };
+    struct OwnUpdate : Component {
+        int updates = 0;
+        void Update(float) override { ++updates; }
+    };
+    struct Inherited : OwnUpdate {};
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* o = Picture(w, "p", 0);
+    auto* none = o->AddComponent<NoUpdate>();
+    auto* own = o->AddComponent<OwnUpdate>();
+    auto* inherited = o->AddComponent<Inherited>();
+    auto in = [&](const Component* c) {
+        const auto& u = w.lists().Updaters();
+        return std::find(u.begin(), u.end(), c) != u.end();
+    };
+    EXPECT_FALSE(in(none));
+    EXPECT_FALSE(in(o->GetComponent<SpriteRenderer>()));
+    EXPECT_TRUE(in(own));
+    EXPECT_TRUE(in(inherited));
+    tw.Frames(2);
+    EXPECT_EQ(own->updates, 2);
+    EXPECT_EQ(inherited->updates, 2);
 }

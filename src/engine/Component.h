@@ -58,6 +58,15 @@ public:
     /// Takes pointer hooks and app-state hooks now.
     bool Live() const { return awoken_ && enabled && !removed_; }
 
+    /// The engine's own classes the world looks for often (to draw, to place, to press),
+    /// known without a type lookup: each sets its kind in its constructor, and as none is
+    /// derived from (they are final) the kind names the class. kOther for every other.
+    enum class Kind : uint8_t { kOther, kSprite, kCanvas, kCollider, kCamera, kButton, kScrollView };
+    Kind kind() const { return kind_; }
+
+protected:
+    Kind kind_ = Kind::kOther;
+
 private:
     friend class GameObject;
     friend class World;
@@ -74,6 +83,7 @@ private:
     uint64_t attachOrder_ = 0;
     uint32_t kindSlot_ = UINT32_MAX;
     uint32_t updateSlot_ = UINT32_MAX;
+    int32_t kindGroup_ = 0;  // pictures: the sorting order of their group
     uint8_t listKind_ = 0;
     bool startQueued_ = false;
     bool ownsRoutines_ = false;

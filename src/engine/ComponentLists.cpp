@@ -13,19 +13,29 @@ ComponentLists::Order ComponentLists::OrderOf(const Component* c) {
 
 void ComponentLists::Attached(Component* c) {
     c->attachOrder_ = nextAttach_++;
-    const auto& items = updaters_.Items();
-    if (!items.empty() && items.back() && OrderOf(items.back()) > OrderOf(c)) updatersUnsorted_ = true;
-    c->updateSlot_ = updaters_.Add(c);
-    // The kind is looked up once here, never per frame.
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
-        c->listKind_ = kSprite;
-        c->kindSlot_ = sprites_.Add(sr);
-    } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
-        c->listKind_ = kCanvas;
-        c->kindSlot_ = canvases_.Add(cv);
-    } else if (auto* col = dynamic_cast<Collider2D*>(c)) {
-        c->listKind_ = kCollider;
-        c->kindSlot_ = colliders_.Add(col);
+    // A class known to keep the default Update never joins the update list.
+    if (!c->keepsDefaultUpdate_) {
+        const auto& items = updaters_.Items();
+        if (!items.empty() && items.back() && OrderOf(items.back()) > OrderOf(c)) updatersUnsorted_ = true;
+        c->updateSlot_ = updaters_.Add(c);
+    }
+    // The kind is known from the class (no type lookup), once here, never per frame.
+    switch (c->kind()) {
+        case Component::Kind::kSprite:
+            // Its sorting order is usually set after this: it joins its group when drawn.
+            c->listKind_ = kNewSprite;
+            c->kindSlot_ = newSprites_.Add(static_cast<SpriteRenderer*>(c));
+            break;
+        case Component::Kind::kCanvas:
+            c->listKind_ = kCanvas;
+            c->kindSlot_ = canvases_.Add(static_cast<Canvas*>(c));
+            break;
+        case Component::Kind::kCollider:
+            c->listKind_ = kCollider;
+            c->kindSlot_ = colliders_.Add(static_cast<Collider2D*>(c));
+            break;
+        default:
+            break;
     }
 }
 
@@ -33,8 +43,9 @@ void ComponentLists::Forget(Component* c) {
     DropUpdater(c);
     Unqueue(c);
     switch (c->listKind_) {
+        case kNewSprite:
         case kSprite:
-            sprites_.Clear(c->kindSlot_);
+            ForgetSprite(c);
             break;
         case kCanvas:
             canvases_.Clear(c->kindSlot_);
@@ -91,30 +102,89 @@ void ComponentLists::RemoveBody(Body* b) {
 void ComponentLists::Tidy() {
     if (passes_ > 0) return;
     auto kindMoved = [](Component* c, uint32_t slot) { c->kindSlot_ = slot; };
-    sprites_.Tidy(kindMoved);
+    for (SpriteGroup& g : spriteGroups_)
+        if (g.gaps * 4 >= g.sprites.size()) CompactGroup(g);
     canvases_.Tidy(kindMoved);
     colliders_.Tidy(kindMoved);
     bodies_.Tidy(kindMoved);
     auto updateMoved = [](Component* c, uint32_t slot) { c->updateSlot_ = slot; };
-    updaters_.Tidy(updateMoved);
     if (updatersUnsorted_) {
         // A component attached to an older object: back into creation order.
+        updaters_.Compact(updateMoved);
         updaters_.KeepSorted([](const Component* a, const Component* b) { return OrderOf(a) < OrderOf(b); },
                              updateMoved);
         updatersUnsorted_ = false;
+    } else {
+        updaters_.Tidy(updateMoved);
     }
 }
 
-const std::vector<SpriteRenderer*>& ComponentLists::SpritesInDrawOrder() {
-    Tidy();
-    if (sprites_.HasGaps()) return sprites_.Items();  // inside a pass: drawn as they are
-    // What was drawn last frame is mostly still in order; new pictures sit at the end, and
-    // a picture whose sorting order changed ends the ordered part early.
-    sprites_.KeepSorted(
-        [](const SpriteRenderer* a, const SpriteRenderer* b) {
-            if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-            return OrderOf(a) < OrderOf(b);
-        },
-        [](Component* c, uint32_t slot) { c->kindSlot_ = slot; });
-    return sprites_.Items();
+void ComponentLists::ForgetSprite(Component* c) {
+    if (c->listKind_ == kNewSprite) {
+        newSprites_.Clear(c->kindSlot_);
+        return;
+    }
+    SpriteGroup& g = GroupOf(c->kindGroup_);
+    if (c->kindSlot_ < g.sprites.size() && g.sprites[c->kindSlot_]) {
+        g.sprites[c->kindSlot_] = nullptr;
+        ++g.gaps;
+    }
+}
+
+ComponentLists::SpriteGroup& ComponentLists::GroupOf(int sortingOrder) {
+    auto it = std::lower_bound(spriteGroups_.begin(), spriteGroups_.end(), sortingOrder,
+                               [](const SpriteGroup& g, int order) { return g.sortingOrder < order; });
+    if (it == spriteGroups_.end() || it->sortingOrder != sortingOrder) {
+        it = spriteGroups_.insert(it, SpriteGroup{});
+        it->sortingOrder = sortingOrder;
+    }
+    return *it;
+}
+
+void ComponentLists::CompactGroup(SpriteGroup& g) {
+    if (g.gaps == 0) return;
+    std::erase(g.sprites, nullptr);
+    g.gaps = 0;
+    for (size_t i = 0; i < g.sprites.size(); ++i) g.sprites[i]->kindSlot_ = uint32_t(i);
+}
+
+void ComponentLists::PlaceSprite(SpriteRenderer* s) {
+    SpriteGroup& g = GroupOf(s->sortingOrder);
+    s->listKind_ = kSprite;
+    s->kindGroup_ = s->sortingOrder;
+    const Order order = OrderOf(s);
+    if (order > g.newest) {  // the usual case: the newest picture of its order
+        g.newest = order;
+        s->kindSlot_ = uint32_t(g.sprites.size());
+        g.sprites.push_back(s);
+        return;
+    }
+    // A picture of an older object (or one moved here): into its place by creation order.
+    CompactGroup(g);
+    auto at = std::upper_bound(g.sprites.begin(), g.sprites.end(), order,
+                               [](const Order& o, const SpriteRenderer* x) { return o < OrderOf(x); });
+    at = g.sprites.insert(at, s);
+    for (auto it = at; it != g.sprites.end(); ++it) (*it)->kindSlot_ = uint32_t(it - g.sprites.begin());
+}
+
+void ComponentLists::PlaceNewSprites() {
+    if (newSprites_.Items().empty()) return;
+    for (SpriteRenderer* s : newSprites_.Items())
+        if (s) PlaceSprite(s);
+    newSprites_.Reset();
+}
+
+void ComponentLists::RegroupSprites() {
+    std::vector<SpriteRenderer*> moved;
+    for (SpriteGroup& g : spriteGroups_)
+        for (SpriteRenderer*& s : g.sprites)
+            if (s && s->sortingOrder != g.sortingOrder) {
+                moved.push_back(s);
+                s = nullptr;
+                ++g.gaps;
+            }
+    // Oldest first, so each lands at its group's end unless older ones sit there.
+    std::sort(moved.begin(), moved.end(),
+              [](const SpriteRenderer* a, const SpriteRenderer* b) { return OrderOf(a) < OrderOf(b); });
+    for (SpriteRenderer* s : moved) PlaceSprite(s);
 }

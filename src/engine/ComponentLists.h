@@ -3,9 +3,9 @@
 // components doing the work: the ones with an Update, the ones waiting for their Start,
 // the bodies, and the pictures, canvases and hit areas a draw or a press looks at.
 //
-// Removing a component from a list clears its slot at once; the lists close the gaps the
-// next time they are tidied (before a pass over them), so a removal costs the same with
-// ten or ten thousand components.
+// Removing a component from a list clears its slot at once; the lists close the gaps when
+// they are tidied (before a pass over them) once a quarter of a list is gaps, so a removal
+// costs the same with ten or ten thousand components and a pass skips few empty slots.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +33,14 @@ public:
             ++gaps_;
         }
     }
-    /// Drops the gaps, keeping the order; `moved(item, newSlot)` learns every new place.
+    /// Drops the gaps once they are a quarter of the list (see Compact).
     template <class F>
     void Tidy(F&& moved) {
+        if (gaps_ * 4 >= items_.size()) Compact(moved);
+    }
+    /// Drops the gaps, keeping the order; `moved(item, newSlot)` learns every new place.
+    template <class F>
+    void Compact(F&& moved) {
         if (gaps_ == 0) return;
         size_t out = 0;
         for (T* item : items_)
@@ -49,7 +54,7 @@ public:
     }
     /// Puts the entries back in `before` order. Entries are mostly in order already (new
     /// ones sit at the end): only the part after the ordered run is sorted, then merged in.
-    /// Call after Tidy (no gaps).
+    /// Call after Compact (no gaps).
     template <class Less, class F>
     void KeepSorted(Less before, F&& moved) {
         auto tail = std::is_sorted_until(items_.begin(), items_.end(), before);
@@ -62,6 +67,10 @@ public:
     /// Entries in order; cleared ones are null.
     const std::vector<T*>& Items() const { return items_; }
     std::vector<T*>& MutableItems() { return items_; }
+    void Reset() {
+        items_.clear();
+        gaps_ = 0;
+    }
 
 private:
     std::vector<T*> items_;
@@ -106,19 +115,35 @@ public:
     /// The component keeps the default (empty) Update: it is not called again.
     void DropUpdater(Component* c);
     const std::vector<Body*>& Bodies() const { return bodies_.Items(); }
-    const std::vector<SpriteRenderer*>& Sprites() const { return sprites_.Items(); }
-    /// The world's pictures in drawing order: sorting order, then creation order. The list
-    /// is kept in that order, so a frame only sorts what is new and merges it in.
-    const std::vector<SpriteRenderer*>& SpritesInDrawOrder();
+    /// The world's pictures in groups of one sorting order, lowest first; a group holds its
+    /// pictures in creation order, null where one was removed. Drawing walks them as they
+    /// are: a new picture joins its group when the next drawing starts (PlaceNewSprites),
+    /// and one whose sorting order changed since is noticed there (RegroupSprites).
+    struct SpriteGroup {
+        int sortingOrder = 0;
+        std::vector<SpriteRenderer*> sprites;
+        size_t gaps = 0;
+        Order newest{0, 0};  // of the newest picture put in (still there or not)
+    };
+    const std::vector<SpriteGroup>& SpriteGroups() const { return spriteGroups_; }
+    /// Puts the pictures attached since the last call into the groups of their sorting orders.
+    void PlaceNewSprites();
+    /// Moves every picture whose sorting order changed to the group of its new one.
+    void RegroupSprites();
     const std::vector<Canvas*>& Canvases() const { return canvases_.Items(); }
     const std::vector<Collider2D*>& Colliders() const { return colliders_.Items(); }
 
 private:
-    enum Kind : uint8_t { kNone, kSprite, kCanvas, kCollider, kBody };
+    enum Kind : uint8_t { kNone, kNewSprite, kSprite, kCanvas, kCollider, kBody };
     SlotList<Component> updaters_;
     bool updatersUnsorted_ = false;
     SlotList<Body> bodies_;
-    SlotList<SpriteRenderer> sprites_;
+    SpriteGroup& GroupOf(int sortingOrder);
+    void PlaceSprite(SpriteRenderer* s);
+    static void CompactGroup(SpriteGroup& g);
+    void ForgetSprite(Component* c);
+    std::vector<SpriteGroup> spriteGroups_;  // by sorting order
+    SlotList<SpriteRenderer> newSprites_;
     SlotList<Canvas> canvases_;
     SlotList<Collider2D> colliders_;
     std::set<std::pair<Order, Component*>> startQueue_;

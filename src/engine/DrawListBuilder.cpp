@@ -20,9 +20,7 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
     return {true, x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
 }
 
-void DrawUI(const GameObject* obj, DrawContext& ctx, float alpha) {
-    if (!obj->ActiveInHierarchy() || obj->Destroyed()) return;
-    const UIBox b = UIRectOf(obj);
+void DrawUI(const GameObject* obj, const UIBox& b, DrawContext& ctx, float alpha) {
     ctx.cx = b.cx;
     ctx.cy = b.cy;
     ctx.w = b.w;
@@ -41,8 +39,13 @@ void DrawUI(const GameObject* obj, DrawContext& ctx, float alpha) {
     const ClipRect saved = ctx.clip;
     if (obj->GetComponent<ScrollView>())
         ctx.clip = Intersect({true, ctx.cx - ctx.w / 2, ctx.cy - ctx.h / 2, ctx.w, ctx.h}, saved);
-    for (const GameObject* ch : obj->Children()) DrawUI(ch, ctx, alpha);
+    for (const GameObject* ch : obj->Children())
+        if (ch->ActiveInHierarchy() && !ch->Destroyed()) DrawUI(ch, UIRectInside(ch, b), ctx, alpha);
     ctx.clip = saved;
+}
+
+void DrawRootUI(const GameObject* root, DrawContext& ctx) {
+    if (root->ActiveInHierarchy() && !root->Destroyed()) DrawUI(root, UIRectOf(root), ctx, 1);
 }
 
 struct RootCanvas {
@@ -50,8 +53,8 @@ struct RootCanvas {
     const GameObject* root;
 };
 
-std::vector<RootCanvas> CanvasesInOrder(const World& world) {
-    std::vector<RootCanvas> out;
+void CanvasesInOrder(const World& world, std::vector<RootCanvas>& out) {
+    out.clear();
     for (const Canvas* cv : world.lists().Canvases()) {
         if (!cv || cv->Removed()) continue;
         const GameObject* o = cv->gameObject();
@@ -63,7 +66,6 @@ std::vector<RootCanvas> CanvasesInOrder(const World& world) {
         if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
         return ComponentLists::OrderOf(a.canvas) < ComponentLists::OrderOf(b.canvas);
     });
-    return out;
 }
 
 bool Drawn(const SpriteRenderer* sr) {
@@ -72,19 +74,40 @@ bool Drawn(const SpriteRenderer* sr) {
     return !o->Destroyed() && !o->isUI && o->ActiveInHierarchy();
 }
 
+/// Draws the pictures group by group; false (with some drawn) on meeting one whose sorting
+/// order changed since it was put in its group.
+bool DrawSprites(const std::vector<ComponentLists::SpriteGroup>& groups, DrawContext& ctx) {
+    for (const auto& g : groups)
+        for (const SpriteRenderer* s : g.sprites) {
+            if (!s) continue;
+            if (s->sortingOrder != g.sortingOrder) return false;
+            if (Drawn(s)) s->Draw(ctx);
+        }
+    return true;
+}
+
 }  // namespace
 
 void BuildDrawList(World& world, DrawList& out) {
     out.Clear();
     if (const GameObject* cam = world.FindWithTag("MainCamera"))
         if (const auto* c = cam->GetComponent<Camera>()) out.clearColor = c->backgroundColor;
-    const std::vector<RootCanvas> canvases = CanvasesInOrder(world);
-    const auto& sprites = world.lists().SpritesInDrawOrder();
-    out.commands.reserve(sprites.size() + 64);
+    // The canvases' list is kept from frame to frame (no allocation per frame).
+    thread_local std::vector<RootCanvas> canvases;
+    CanvasesInOrder(world, canvases);
+    ComponentLists& lists = world.lists();
+    lists.Tidy();
+    lists.PlaceNewSprites();
     DrawContext ctx{out, world, 0, 0, 0, 0, ClipRect{}, 1};
     size_t ci = 0;
-    for (; ci < canvases.size() && canvases[ci].canvas->sortOrder < 0; ++ci) DrawUI(canvases[ci].root, ctx, 1);
-    for (const SpriteRenderer* s : sprites)
-        if (Drawn(s)) s->Draw(ctx);
-    for (; ci < canvases.size(); ++ci) DrawUI(canvases[ci].root, ctx, 1);
+    for (; ci < canvases.size() && canvases[ci].canvas->sortOrder < 0; ++ci) DrawRootUI(canvases[ci].root, ctx);
+    // Pictures are drawn from their groups as they stand; a changed sorting order sends
+    // them to their new groups and they are drawn again.
+    const size_t firstPicture = out.commands.size();
+    if (!DrawSprites(lists.SpriteGroups(), ctx)) {
+        out.commands.resize(firstPicture);
+        lists.RegroupSprites();
+        DrawSprites(lists.SpriteGroups(), ctx);
+    }
+    for (; ci < canvases.size(); ++ci) DrawRootUI(canvases[ci].root, ctx);
 }

@@ -124,7 +124,8 @@ void World::StepBodies(float dt) {
     lists_.Tidy();
     ComponentLists::Pass pass(lists_);
     const auto& bodies = lists_.Bodies();
-    for (size_t i = 0; i < bodies.size(); ++i)
+    for (size_t i = 0; i < bodies.size(); ++i) {
         if (Body* b = bodies[i]; b && !b->Removed() && b->enabled && b->gameObject()->ActiveInHierarchy())
             b->Integrate(dt);
+    }
 }

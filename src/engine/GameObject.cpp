@@ -15,31 +15,23 @@ Vec3 RotateZ(Vec3 v, float deg) {
 }  // namespace
 
 GameObject::GameObject(World& world, std::string n, uint64_t serial)
-    : name(std::move(n)), world_(&world), serial_(serial) {}
+    : world_(&world), serial_(serial), name(std::move(n)) {}
 
 GameObject::~GameObject() { lifeline_->gone = true; }
 
-Vec3 GameObject::Position() const {
-    if (!parent_) return localPosition;
+Vec3 GameObject::PositionUnderParent() const {
     Vec3 ps = parent_->LossyScale();
     Vec3 scaled{localPosition.x * ps.x, localPosition.y * ps.y, localPosition.z * ps.z};
     return parent_->Position() + RotateZ(scaled, parent_->Rotation());
 }
 
-void GameObject::SetPosition(Vec3 p) {
-    if (!parent_) {
-        localPosition = p;
-        return;
-    }
+void GameObject::SetPositionUnderParent(Vec3 p) {
     Vec3 rel = RotateZ(p - parent_->Position(), -parent_->Rotation());
     Vec3 ps = parent_->LossyScale();
     localPosition = {ps.x != 0 ? rel.x / ps.x : 0, ps.y != 0 ? rel.y / ps.y : 0, ps.z != 0 ? rel.z / ps.z : rel.z};
 }
 
-float GameObject::Rotation() const { return parent_ ? parent_->Rotation() + localRotation : localRotation; }
-
-Vec3 GameObject::LossyScale() const {
-    if (!parent_) return localScale;
+Vec3 GameObject::ScaleUnderParent() const {
     Vec3 p = parent_->LossyScale();
     return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
 }
@@ -58,12 +50,6 @@ void GameObject::SetParent(GameObject* p, bool worldPositionStays) {
     parent_ = p;
     if (p) p->children_.push_back(this);
     if (worldPositionStays) SetPosition(wp);
-}
-
-bool GameObject::ActiveInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
 }
 
 void GameObject::SetActive(bool on) {
@@ -94,6 +80,7 @@ bool GameObject::SurvivesSceneLoad() const {
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
+    if (components_.empty()) components_.reserve(4);  // most objects get a few, at once
     components_.push_back(std::move(c));
     world_->NoteAttached(raw);
     if (world_->InBatch())

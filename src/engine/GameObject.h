@@ -30,7 +30,25 @@ struct Lifeline {
     bool gone = false;
 };
 
-class GameObject {
+class alignas(64) GameObject {
+    // What a frame reads of every object comes first, in one cache line: the transform,
+    // the parent and the flags.
+public:
+    // --- transform (world units) ---
+    Vec3 localPosition{0, 0, 0};
+    float localRotation = 0;  // degrees about the axis into the screen
+    Vec3 localScale{1, 1, 1};
+    bool isUI = false;  // placed by `rect` (see UI below)
+
+private:
+    bool active_ = true;
+    bool destroyPending_ = false;
+    bool destroyed_ = false;
+    bool dontDestroyOnLoad_ = false;
+    GameObject* parent_ = nullptr;
+    World* world_;
+    uint64_t serial_;
+
 public:
     GameObject(World& world, std::string name, uint64_t serial);
     ~GameObject();
@@ -40,14 +58,16 @@ public:
     std::string name;
     std::string tag;
 
-    // --- transform (world units) ---
-    Vec3 localPosition{0, 0, 0};
-    float localRotation = 0;  // degrees about the axis into the screen
-    Vec3 localScale{1, 1, 1};
-    Vec3 Position() const;
-    void SetPosition(Vec3 worldPos);
-    float Rotation() const;
-    Vec3 LossyScale() const;
+    // Objects without a parent (most of the world's, and every coin) answer in place.
+    Vec3 Position() const { return parent_ ? PositionUnderParent() : localPosition; }
+    void SetPosition(Vec3 worldPos) {
+        if (parent_)
+            SetPositionUnderParent(worldPos);
+        else
+            localPosition = worldPos;
+    }
+    float Rotation() const { return parent_ ? parent_->Rotation() + localRotation : localRotation; }
+    Vec3 LossyScale() const { return parent_ ? ScaleUnderParent() : localScale; }
     /// The object's up and right directions in world space (unit vectors).
     Vec3 Up() const;
     Vec3 Right() const;
@@ -62,12 +82,15 @@ public:
     void SetParent(GameObject* parent, bool worldPositionStays = false);
 
     // --- UI ---
-    bool isUI = false;
     UIRect rect;
 
     // --- shown or hidden ---
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (!o->active_) return false;
+        return true;
+    }
     void SetActive(bool on);
 
     // --- components ---
@@ -93,15 +116,11 @@ public:
 
 private:
     friend class World;
+    Vec3 PositionUnderParent() const;
+    void SetPositionUnderParent(Vec3 worldPos);
+    Vec3 ScaleUnderParent() const;
     Component* AttachComponent(std::unique_ptr<Component> c);
 
-    World* world_;
-    uint64_t serial_;
-    bool active_ = true;
-    bool destroyPending_ = false;
-    bool destroyed_ = false;
-    bool dontDestroyOnLoad_ = false;
-    GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
@@ -127,17 +146,38 @@ private:
 
 #include "engine/Component.h"
 
+namespace component_traits {
+/// True when no class from Component down to T declares an Update: such a component never
+/// joins the list of components a frame updates. (A class that declares one, or more than
+/// one, or hides it, counts as having its own.)
+template <class T>
+constexpr bool KeepsDefaultUpdate() {
+    if constexpr (requires { &T::Update; })
+        return std::is_same_v<decltype(&T::Update), void (Component::*)(float)>;
+    else
+        return false;
+}
+}  // namespace component_traits
+
 template <class T, class... A>
 T* GameObject::AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AttachComponent(std::make_unique<T>(std::forward<A>(args)...)));
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    if constexpr (component_traits::KeepsDefaultUpdate<T>()) c->keepsDefaultUpdate_ = true;
+    return static_cast<T*>(AttachComponent(std::move(c)));
 }
 
 template <class T>
 T* GameObject::GetComponent() const {
-    for (auto& c : components_)
-        if (!c->removed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (requires { T::kKind; }) {
+        static_assert(std::is_final_v<T>, "a kind names its class only if nothing derives from it");
+        for (auto& c : components_)
+            if (!c->removed_ && c->kind_ == T::kKind) return static_cast<T*>(c.get());
+    } else {
+        for (auto& c : components_)
+            if (!c->removed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
 }
 

@@ -31,15 +31,16 @@ bool TakesPresses(const GameObject* obj) {
     return false;
 }
 
-GameObject* HitTestUI(GameObject* obj, Vec2 p, const ClipRect& clip) {
+/// `b` is the object's rectangle (UIRectOf); a pass down the tree places each child from it.
+GameObject* HitTestUI(GameObject* obj, const UIBox& b, Vec2 p, const ClipRect& clip) {
     if (!obj->ActiveInHierarchy() || obj->Destroyed()) return nullptr;
-    const UIBox b = UIRectOf(obj);
     ClipRect inner = clip;
     if (obj->GetComponent<ScrollView>()) inner = {true, b.cx - b.w / 2, b.cy - b.h / 2, b.w, b.h};
     // Children are drawn above their parent: test them first, last child on top.
     const auto& children = obj->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (GameObject* hit = HitTestUI(*it, p, inner)) return hit;
+        if ((*it)->ActiveInHierarchy() && !(*it)->Destroyed())
+            if (GameObject* hit = HitTestUI(*it, UIRectInside(*it, b), p, inner)) return hit;
     if (!Inside(p, b.cx, b.cy, b.w, b.h) || !Inside(p, clip)) return nullptr;
     return BlocksPointer(obj) ? obj : nullptr;
 }
@@ -64,7 +65,7 @@ std::vector<std::pair<const Canvas*, GameObject*>> CanvasesTopFirst(const World&
 
 GameObject* HitTestCanvases(const World& world, Vec2 p) {
     for (auto& [cv, root] : CanvasesTopFirst(world)) {
-        GameObject* hit = HitTestUI(root, p, ClipRect{});
+        GameObject* hit = HitTestUI(root, UIRectOf(root), p, ClipRect{});
         if (!hit) continue;
         // Deliver to the nearest object that takes presses (a button around a picture).
         for (GameObject* x = hit; x && x->isUI; x = x->Parent())

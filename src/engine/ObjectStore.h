@@ -14,8 +14,8 @@ public:
     GameObject* Create(World& world, const std::string& name);
     const std::vector<std::unique_ptr<GameObject>>& All() const { return objects_; }
     size_t Count() const { return objects_.size(); }
-    /// Frees the objects the frame removed.
-    void DropRemoved();
+    /// Frees the objects the frame removed (`removed`, in creation order: all of them).
+    void DropRemoved(const std::vector<GameObject*>& removed);
     void Clear() { objects_.clear(); }
 
     /// Active objects with the tag, oldest first.

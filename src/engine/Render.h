@@ -64,6 +64,12 @@ struct DrawList {
     Color clearColor{0, 0, 0, 1};
     std::vector<DrawCommand> commands;
     void Clear() { commands.clear(); }
+    /// A new command at the end with every field at its default, to be filled in place
+    /// (copied from a blank one: cheaper than clearing it field by field).
+    DrawCommand& Add() {
+        static constexpr DrawCommand kBlank{};
+        return commands.emplace_back(kBlank);
+    }
 };
 
 /// Canvas reference size.

@@ -7,13 +7,15 @@
 #include "engine/World.h"
 
 void Image::Draw(DrawContext& ctx) const {
-    DrawCommand c;
+    Color tint = color;
+    tint.a *= ctx.alpha;
+    if (tint.a <= 0.001f) return;
+    DrawCommand& c = ctx.list.Add();
     c.cx = ctx.cx;
     c.cy = ctx.cy;
     c.w = ctx.w;
     c.h = ctx.h;
-    c.color = color;
-    c.color.a *= ctx.alpha;
+    c.color = tint;
     c.clip = ctx.clip;
     if (sprite.empty()) {
         c.kind = DrawCommand::Kind::Panel;
@@ -32,13 +34,11 @@ void Image::Draw(DrawContext& ctx) const {
                 c.h = c.w / aspect;
         }
     }
-    if (c.color.a <= 0.001f) return;
-    ctx.list.commands.push_back(c);
 }
 
 void Label::Draw(DrawContext& ctx) const {
     if (text.empty()) return;
-    DrawCommand c;
+    DrawCommand& c = ctx.list.Add();
     c.kind = DrawCommand::Kind::Text;
     c.cx = ctx.cx;
     c.cy = ctx.cy;
@@ -54,7 +54,6 @@ void Label::Draw(DrawContext& ctx) const {
     // A dark outline only helps light text; around dark text it smears the letters.
     if (0.299f * color.r + 0.587f * color.g + 0.114f * color.b < 0.45f) c.textOutline.a = 0;
     c.clip = ctx.clip;
-    ctx.list.commands.push_back(c);
 }
 
 void Button::OnPointerClick() {
@@ -129,20 +128,22 @@ Color Gradient::Evaluate(float t) const {
 
 void SpriteRenderer::Draw(DrawContext& ctx) const {
     if (sprite.empty() || color.a <= 0.001f) return;
-    GameObject* o = gameObject();
-    Vec3 p = o->Position();
-    Vec3 s = o->LossyScale();
-    Vec2 c = WorldToCanvas({p.x, p.y});
-    DrawCommand d;
+    const GameObject* o = gameObject();
+    const Vec3 s = o->LossyScale();
+    const float w = size.x * std::abs(s.x) * kCanvasUnitsPerWorldUnit;
+    const float h = size.y * std::abs(s.y) * kCanvasUnitsPerWorldUnit;
+    if (w <= 0 || h <= 0) return;
+    const Vec3 p = o->Position();
+    const Vec2 c = WorldToCanvas({p.x, p.y});
+    // Written where it stays: a picture a frame, thousands with coins in flight.
+    DrawCommand& d = ctx.list.Add();
     d.kind = DrawCommand::Kind::Sprite;
     d.cx = c.x;
     d.cy = c.y;
-    d.w = size.x * std::abs(s.x) * kCanvasUnitsPerWorldUnit;
-    d.h = size.y * std::abs(s.y) * kCanvasUnitsPerWorldUnit;
+    d.w = w;
+    d.h = h;
     d.rotation = o->Rotation();
     d.color = color;
     d.sprite = StringRef(sprite);
     d.flipX = flipX;
-    if (d.w <= 0 || d.h <= 0) return;
-    ctx.list.commands.push_back(d);
 }

@@ -12,8 +12,10 @@
 #include "engine/Render.h"
 
 /// Root of a UI tree. Canvases draw after the world in sortOrder (negative: before it).
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kCanvas;
+    Canvas() { kind_ = kKind; }
     int sortOrder = 0;
     Ref<GameObject> worldCamera;  // the camera object the canvas is bound to
 };
@@ -47,8 +49,10 @@ public:
 };
 
 /// A clickable button: runs its handlers on a click while `interactable` (the usable flag).
-class Button : public Component {
+class Button final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kButton;
+    Button() { kind_ = kKind; }
     bool interactable = true;
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
@@ -88,8 +92,10 @@ private:
 
 /// A vertical scroll view: its object is the viewport (clipping its children), `content`
 /// the child that moves. Normalised position: y 1 shows the top, 0 the bottom.
-class ScrollView : public Component {
+class ScrollView final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kScrollView;
+    ScrollView() { kind_ = kKind; }
     Ref<GameObject> content;
     Vec2 normalizedPosition{0, 1};
     bool HandlesPointer() const override { return true; }
@@ -105,8 +111,10 @@ struct Gradient {
 };
 
 /// A picture in the world (world units), drawn in sortingOrder.
-class SpriteRenderer : public Component {
+class SpriteRenderer final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kSprite;
+    SpriteRenderer() { kind_ = kKind; }
     std::string sprite;
     Color color{1, 1, 1, 1};
     Vec2 size{1, 1};  // world units at scale 1
@@ -116,14 +124,18 @@ public:
 };
 
 /// Makes a world object pressable: a rectangle of this size (world units, scaled) around it.
-class Collider2D : public Component {
+class Collider2D final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kCollider;
+    Collider2D() { kind_ = kKind; }
     Vec2 size{1, 1};
 };
 
 /// The camera: its background colour clears the screen.
-class Camera : public Component {
+class Camera final : public Component {
 public:
+    static constexpr Kind kKind = Kind::kCamera;
+    Camera() { kind_ = kKind; }
     Color backgroundColor{0, 0, 0, 1};
     float orthographicSize = 5;
 };

@@ -4,11 +4,19 @@
 #include "engine/Render.h"
 #include "engine/UI.h"
 
+namespace {
+constexpr UIBox kCanvasBox{kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight};
+}  // namespace
+
 UIBox UIRectOf(const GameObject* obj) {
-    UIBox parentBox{kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight};
+    const GameObject* parent = obj->Parent();
+    return UIRectInside(obj, parent && parent->isUI ? UIRectOf(parent) : kCanvasBox);
+}
+
+UIBox UIRectInside(const GameObject* obj, const UIBox& parentUIBox) {
     const GameObject* parent = obj->Parent();
     const bool inUI = parent && parent->isUI;
-    if (inUI) parentBox = UIRectOf(parent);
+    const UIBox& parentBox = inUI ? parentUIBox : kCanvasBox;
     const UIRect& r = obj->rect;
     UIBox box;
     if (r.stretch) {

@@ -10,3 +10,6 @@ struct UIBox {
 };
 
 UIBox UIRectOf(const GameObject* obj);
+/// The same, given the rectangle of its parent (used when the parent is a UI object): a
+/// pass down a UI tree places each object once.
+UIBox UIRectInside(const GameObject* obj, const UIBox& parentBox);

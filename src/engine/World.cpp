@@ -162,8 +162,10 @@ void World::RemoveRoutines(Component* owner) {
 
 void World::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed_) return;
-    obj->destroyPending_ = true;
     anyDestroyPending_ = true;
+    if (obj->destroyPending_) return;  // already waiting, or going with its parent now
+    obj->destroyPending_ = true;
+    destroyQueue_.push_back(obj);
 }
 
 void World::Destroy(Component* c) {
@@ -183,21 +185,23 @@ void World::RunComponentRemovals() {
     }
 }
 
-std::vector<GameObject*> World::CollectDoomed() const {
-    const auto& all = objects_.All();
-    std::vector<GameObject*> stack;
-    for (const auto& o : all)
-        if (o->destroyPending_ && !o->destroyed_) stack.push_back(o.get());
+std::vector<GameObject*> World::CollectDoomed() {
+    // Every object waiting for removal is in the queue (Destroy puts it there once), so this
+    // costs what is removed, not what the world holds.
+    std::vector<GameObject*> stack = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    std::vector<GameObject*> doomed;
     // Children go with their parent.
     while (!stack.empty()) {
         GameObject* x = stack.back();
         stack.pop_back();
+        if (x->destroyed_) continue;
         x->destroyPending_ = true;
+        doomed.push_back(x);
         for (auto* ch : x->children_) stack.push_back(ch);
     }
-    std::vector<GameObject*> doomed;
-    for (const auto& o : all)
-        if (o->destroyPending_ && !o->destroyed_) doomed.push_back(o.get());
+    std::sort(doomed.begin(), doomed.end(), [](auto* a, auto* b) { return a->serial_ < b->serial_; });
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
     return doomed;
 }
 
@@ -209,7 +213,7 @@ void World::ProcessDestroys() {
         const std::vector<GameObject*> doomed = CollectDoomed();
         if (doomed.empty() && pendingComponentRemovals_.empty()) break;
         for (GameObject* o : doomed) RemoveObjectNow(o);
-        objects_.DropRemoved();
+        objects_.DropRemoved(doomed);
         if (!anyDestroyPending_ && pendingComponentRemovals_.empty()) break;
         anyDestroyPending_ = false;
     }
@@ -251,7 +255,7 @@ void World::DoSceneLoad(int index) {
     // Everything not marked to survive goes, with its removal hooks.
     scenes_.CallUnload(false);
     for (const auto& o : objects_.All())
-        if (!o->Parent() && !o->dontDestroyOnLoad_) o->destroyPending_ = true;
+        if (!o->Parent() && !o->dontDestroyOnLoad_) Destroy(o.get());
     anyDestroyPending_ = true;
     ProcessDestroys();
     scenes_.CallUnload(true);

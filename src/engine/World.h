@@ -145,7 +145,9 @@ public:
     void RunAwake(Component* c);
     void NoteAttached(Component* c) { lists_.Attached(c); }
     bool InBatch() const { return batchDepth_ > 0; }
-    void NoteDeferredAwake(GameObject* o) { batchTouched_.emplace_back(o); }
+    void NoteDeferredAwake(GameObject* o) {
+        if (batchTouched_.empty() || batchTouched_.back().get() != o) batchTouched_.emplace_back(o);
+    }
     const ComponentLists& lists() const { return lists_; }
     ComponentLists& lists() { return lists_; }
 
@@ -161,7 +163,7 @@ private:
     void StepBodies(float dt);
     void ProcessDestroys();
     /// Marks the subtrees of objects waiting for removal; the objects to remove, oldest first.
-    std::vector<GameObject*> CollectDoomed() const;
+    std::vector<GameObject*> CollectDoomed();
     void RunComponentRemovals();
     void DoSceneLoad(int index);
     void RemoveObjectNow(GameObject* obj);
@@ -178,6 +180,7 @@ private:
     PointerInput input_{*this};
     std::unique_ptr<Tweens> tweens_;
     std::vector<Component*> pendingComponentRemovals_;
+    std::vector<GameObject*> destroyQueue_;  // objects waiting for removal, each once
     int batchDepth_ = 0;
     std::vector<Ref<GameObject>> batchTouched_;
     bool paused_ = false;

@@ -264,6 +264,33 @@ TEST(SaveCommands, AnImportWhoseCommitFailsChangesNothing) {
     EXPECT_TRUE(StateOf(dir.path()) == before);
 }
 
+// Imports in a row: each is read back whole by the export, the last by the game's store,
+// and the settings file's log that an import leaves for the next opening stays short
+// (every opening reads all of it).
+TEST(SaveCommands, ImportsInARowReadBackAndKeepTheLogShort) {
+    TempFolder dir;
+    WriteLevelTwoSave(dir.path(), Assets());
+    savedoc::SaveContent next = LevelTwoSave(Assets());
+    const std::string settings = dir.path() + "/" + savedoc::kSettingsFile;
+    std::uintmax_t longest = 0;
+    for (int i = 1; i <= 12; ++i) {
+        next.prefs["Coins"] = std::to_string(i) + std::string(60, '7');
+        ASSERT_TRUE(ReplaceSave(dir.path(), next, true, nullptr).ok()) << "import " << i;
+        auto exported = savedoc::ReadCommitted(dir.path());
+        ASSERT_TRUE(exported.ok()) << exported.error().message;
+        EXPECT_TRUE(*exported == next) << "import " << i;
+        std::error_code ec;
+        if (fs::exists(settings + "-wal", ec)) longest = std::max(longest, fs::file_size(settings + "-wal", ec));
+    }
+    // A level-2 import adds about 32 KB to the log; twelve of them never copied would be
+    // near 400 KB.
+    EXPECT_GT(longest, 0u);
+    EXPECT_LT(longest, 256u * 1024u);
+    SettingsStore game;
+    ASSERT_TRUE(game.Open(settings));
+    EXPECT_EQ(game.GetString("Coins", ""), std::get<std::string>(next.prefs["Coins"]));
+}
+
 // A real read-only folder and a real full disk (tmpfs mounts, where the machine allows them).
 TEST(SaveCommands, AnImportOnAReadOnlyOrFullDiskChangesNothing) {
     for (const bool full : {false, true}) {

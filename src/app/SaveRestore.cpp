@@ -62,9 +62,10 @@ std::string FileDamage(const std::string& path, Decode decode) {
 }  // namespace
 
 namespace {
-// The backup of the current save, set going (nullopt: there is nothing to keep).
-Result<std::optional<backups::PendingWrite>> StartBackup(const std::string& dataDir) {
-    Result<savedoc::SaveContent> current = savedoc::ReadCommitted(dataDir);
+// The backup of the current save, read through the settings store that writes the new
+// one, set going (nullopt: there is nothing to keep).
+Result<std::optional<backups::PendingWrite>> StartBackup(const std::string& dataDir, SettingsStore& prefs) {
+    Result<savedoc::SaveContent> current = savedoc::ReadCommitted(dataDir, prefs);
     if (!current) {
         Log::Warning("The current save cannot be read whole (" + current.error().message +
                      "), so no backup of it is kept");
@@ -81,36 +82,40 @@ Result<std::optional<backups::PendingWrite>> StartBackup(const std::string& data
 Error NoBackup(const Error& e) {
     return MakeError("cannot keep a backup of the current save (" + e.message + ")", e.kind);
 }
+
+// The backup on disk before anything of the new save is written, then the new save in one
+// commit; the path of the backup kept goes to `backup`.
+Status KeepAndApply(const std::string& dataDir, const savedoc::SaveContent& content, bool keepCurrent,
+                    SettingsStore& prefs, std::string& backup) {
+    SaveCommit saves(dataDir, &prefs);
+    // An unfinished commit of the last run is finished first: the current save is the
+    // one it committed.
+    saves.Recover();
+    Result<std::optional<backups::PendingWrite>> pending =
+        keepCurrent ? StartBackup(dataDir, prefs) : std::optional<backups::PendingWrite>{};
+    if (!pending) return NoBackup(pending.error());
+    if (*pending) {
+        Result<std::string> kept = backups::FinishWrite(dataDir, **pending);
+        if (!kept) return NoBackup(kept.error());
+        backup = *kept;
+    }
+    return savedoc::Apply(content, prefs, saves);
+}
 }  // namespace
 
 Status ReplaceSave(const std::string& dataDir, const savedoc::SaveContent& content, bool keepCurrent,
                    std::string* keptAs) {
-    // The backup travels to the disk while the settings are opened; it is on disk before
-    // anything of the new save is written.
-    Result<std::optional<backups::PendingWrite>> pending =
-        keepCurrent ? StartBackup(dataDir) : std::optional<backups::PendingWrite>{};
-    if (!pending) return NoBackup(pending.error());
-    std::string backup;
-    auto takeBack = [&] {
-        if (!backup.empty()) std::remove(backup.c_str());
-    };
+    // One connection to the settings file reads the current save and writes the new one.
     SettingsStore prefs("prefs");
     prefs.Open(dataDir + "/" + savedoc::kSettingsFile);
     if (!prefs.Saving())
         return MakeError("the settings file cannot be written (" + prefs.SavingProblem() + ")", ErrorKind::Io);
-    Status done;
-    {
-        SaveCommit saves(dataDir, &prefs);
-        saves.Recover();
-        if (*pending) {
-            Result<std::string> kept = backups::FinishWrite(dataDir, **pending);
-            if (!kept) return NoBackup(kept.error());
-            backup = *kept;
-        }
-        done = savedoc::Apply(content, prefs, saves);
-    }
-    if (!done) {
-        takeBack();
+    // The commit is flushed in the write-ahead log; the game reads the log when it opens
+    // the file, so copying it into the database now would only add flushes.
+    prefs.LeaveLogAtClose();
+    std::string backup;
+    if (Status done = KeepAndApply(dataDir, content, keepCurrent, prefs, backup); !done) {
+        if (!backup.empty()) std::remove(backup.c_str());
         return done;
     }
     if (keptAs) *keptAs = backup;

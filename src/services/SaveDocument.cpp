@@ -498,32 +498,37 @@ Result<Rules> RulesFromAssets(const std::string& assetsDir) {
 
 namespace {
 
-// Every table of the settings file in one read transaction (all as of the same commit),
-// and the save files of a commit that was not finished.
+// Every table of the settings file, and the save files of a commit that was not
+// finished. The caller holds a read transaction, so all is as of the same commit.
+Status ReadSettingsTables(sqlite3* db, const std::string& dataDir, SaveContent& content, Committed& committed) {
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return MakeError(std::string("the settings file cannot be read: ") + sqlite3_errmsg(db), ErrorKind::Malformed);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* n = sqlite3_column_text(st, 0)) tables.emplace_back(reinterpret_cast<const char*>(n));
+    sqlite3_finalize(st);
+    for (const std::string& t : tables) {
+        if (Bookkeeping(t) || !KeyTypeValue(db, t) || (t != "prefs" && !PlainTable(t))) continue;
+        Table rows;
+        if (Status read = ReadTable(db, t, rows); !read) return read;
+        (t == "prefs" ? content.prefs : content.tables[t]) = std::move(rows);
+    }
+    committed = UnfinishedGeneration(db, dataDir);
+    return {};
+}
+
+// The settings file through a read-only connection of its own, in one read transaction.
 Status ReadSettingsFile(const std::string& path, const std::string& dataDir, SaveContent& content,
                         Committed& committed) {
     Db db;
     if (Status opened = OpenReadOnly(path, db); !opened) return opened;
     if (sqlite3_exec(db.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return MakeError(std::string("cannot read the settings file: ") + sqlite3_errmsg(db.db));
-    std::vector<std::string> tables;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;", -1, &st,
-                           nullptr) != SQLITE_OK)
-        return MakeError(std::string("the settings file cannot be read: ") + sqlite3_errmsg(db.db),
-                         ErrorKind::Malformed);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        if (const unsigned char* n = sqlite3_column_text(st, 0)) tables.emplace_back(reinterpret_cast<const char*>(n));
-    sqlite3_finalize(st);
-    for (const std::string& t : tables) {
-        if (Bookkeeping(t) || !KeyTypeValue(db.db, t) || (t != "prefs" && !PlainTable(t))) continue;
-        Table rows;
-        if (Status read = ReadTable(db.db, t, rows); !read) return read;
-        (t == "prefs" ? content.prefs : content.tables[t]) = std::move(rows);
-    }
-    committed = UnfinishedGeneration(db.db, dataDir);
+    Status read = ReadSettingsTables(db.db, dataDir, content, committed);
     (void)sqlite3_exec(db.db, "COMMIT;", nullptr, nullptr, nullptr);
-    return {};
+    return read;
 }
 
 // One save file decoded; another class of root counts as no file, as in the game.
@@ -550,13 +555,9 @@ Result<json> DecodeReminders(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-Result<SaveContent> ReadCommitted(const std::string& dataDir) {
-    SaveContent content;
-    Committed committed;
-    const std::string settingsPath = dataDir + "/" + kSettingsFile;
-    std::error_code ec;
-    if (std::filesystem::exists(settingsPath, ec))
-        if (Status read = ReadSettingsFile(settingsPath, dataDir, content, committed); !read) return read.error();
+namespace {
+// The save files as the settings' last commit names them.
+Result<SaveContent> WithSaveFiles(const std::string& dataDir, SaveContent content, const Committed& committed) {
     if (Status s = DecodeSaveFile<SaveObjectCoin>(
             dataDir, kCoinFile, committed, [](const auto& b) { return DecodeSaveObjectCoin(b); }, content.coins);
         !s)
@@ -568,6 +569,28 @@ Result<SaveContent> ReadCommitted(const std::string& dataDir) {
     if (Status s = DecodeSaveFile<json>(dataDir, kRemindersFile, committed, DecodeReminders, content.reminders); !s)
         return s.error();
     return content;
+}
+}  // namespace
+
+Result<SaveContent> ReadCommitted(const std::string& dataDir) {
+    SaveContent content;
+    Committed committed;
+    const std::string settingsPath = dataDir + "/" + kSettingsFile;
+    std::error_code ec;
+    if (std::filesystem::exists(settingsPath, ec))
+        if (Status read = ReadSettingsFile(settingsPath, dataDir, content, committed); !read) return read.error();
+    return WithSaveFiles(dataDir, std::move(content), committed);
+}
+
+Result<SaveContent> ReadCommitted(const std::string& dataDir, SettingsStore& settings) {
+    SaveContent content;
+    Committed committed;
+    if (settings.HasDatabase())
+        if (Status read =
+                settings.ReadThrough([&](sqlite3* db) { return ReadSettingsTables(db, dataDir, content, committed); });
+            !read)
+            return read.error();
+    return WithSaveFiles(dataDir, std::move(content), committed);
 }
 
 json ToJson(const SaveContent& c, const std::string& exportedAt) {

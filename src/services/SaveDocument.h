@@ -63,6 +63,9 @@ Result<Rules> RulesFromAssets(const std::string& assetsDir);
 /// in place yet is read from the staged versions the settings name. A save file that
 /// cannot be decoded is an error (ErrorKind::Malformed) naming it.
 Result<SaveContent> ReadCommitted(const std::string& dataDir);
+/// The same, read through the folder's settings store, already open (the caller holds
+/// the folder lock and has nothing pending in it): no second connection to the file.
+Result<SaveContent> ReadCommitted(const std::string& dataDir, SettingsStore& settings);
 
 /// The document for `content`, stamped with `exportedAt` (ISO 8601 local time).
 nlohmann::json ToJson(const SaveContent& content, const std::string& exportedAt);

@@ -84,6 +84,7 @@ SettingsStore::SettingsStore(std::string table) : table_(std::move(table)) {}
 SettingsStore::~SettingsStore() {
     if (db_) {
         if (dirty_) Commit();
+        if (leaveLog_) CopyLongLog();
         sqlite3_close(db_);
     }
 }

@@ -99,6 +99,16 @@ public:
     /// Forgets every change not committed yet (an import that failed must not land later).
     void DiscardPending();
 
+    /// Runs `read` on this store's own connection inside one read transaction, so a
+    /// whole save is read as of one commit without opening the file a second time.
+    Status ReadThrough(const std::function<Status(sqlite3* db)>& read);
+    /// The store closes without copying its write-ahead log into the database file: the
+    /// committed transactions are already flushed in the log, which the next opening
+    /// reads, and the copy would cost two more flushes. A log grown past a few imports'
+    /// worth is copied all the same, since each opening reads all of it. For a short-lived
+    /// store (an import); the game's own store keeps the copy at quitting.
+    void LeaveLogAtClose();
+
     // ---- save files committed together with the settings (see SaveCommit) ----------
     // A generation names the staged versions of the save files ("coins.tvd.gen-N") that
     // belong to the settings of the same transaction; it lives in its own table, which
@@ -172,5 +182,8 @@ private:
     bool inHook_ = false;
     bool generationFinished_ = false;
     bool synchronousSet_ = false;
+    bool leaveLog_ = false;  // LeaveLogAtClose
+    /// Before closing with leaveLog_: a log that grew long is copied after all.
+    void CopyLongLog();
     FailureNotice notice_;
 };

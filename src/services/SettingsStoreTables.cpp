@@ -3,9 +3,13 @@
 // game state in the same transaction.
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "services/SettingsStore.h"
 
 namespace {
+constexpr std::uintmax_t kLogBytesLeft = 128 * 1024;
+
 // Table names come from the save formats' own checks; this one keeps SQL out of them anyway.
 bool PlainTableName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
@@ -66,4 +70,26 @@ Status SettingsStore::WriteStagedTables() {
         sqlite3_finalize(put);
     }
     return {};
+}
+
+Status SettingsStore::ReadThrough(const std::function<Status(sqlite3*)>& read) {
+    if (!db_) return MakeError("the settings file is not open");
+    if (sqlite3_exec(db_, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return MakeError(std::string("cannot read the settings file: ") + sqlite3_errmsg(db_));
+    Status done = read(db_);
+    (void)sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    return done;
+}
+
+void SettingsStore::LeaveLogAtClose() {
+    if (db_ && sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK) leaveLog_ = true;
+}
+
+void SettingsStore::CopyLongLog() {
+    // Every opening reads the whole log to index it, so one grown past a few imports is
+    // copied into the database at this close after all (which removes it).
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path_ + "-wal", ec);
+    if (!ec && bytes <= kLogBytesLeft) return;
+    (void)sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }

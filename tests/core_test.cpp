@@ -289,6 +289,14 @@ TEST_F(CoreController, CpsLabelRefreshesOnceASecondAndBalanceEveryFrame) {
     EXPECT_EQ(Gm()->CPSText->text, "CPS: 1.99k");
     EXPECT_EQ(G::CPS, 0);
     EXPECT_FLOAT_EQ(G::timeLeft > 0 ? 1.0f : 0.0f, 1.0f);
+    // An unchanged balance is shown again once the notation changes.
+    SetNotation(Notation::Scientific);
+    tw.Frames(1);
+    const std::string scientific = Gm()->CoinText->text;
+    SetNotation(Notation::Suffixes);
+    EXPECT_NE(scientific, "12.34k");
+    tw.Frames(1);
+    EXPECT_EQ(Gm()->CoinText->text, "12.34k");
 }
 
 TEST_F(CoreController, BackKeyClosesCreditsThenSettingsThenBoosters) {

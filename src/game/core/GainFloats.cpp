@@ -87,8 +87,10 @@ void GainFloats::Update(float dt) {
     purchasedThisFrame_ = false;
 
     GainTally::Due due = tally_.Take();
-    // Nothing floats over an open menu of the main scene (the amounts are dropped).
-    if (MainMenuOpen()) {
+    // Nothing floats over an open menu of the main scene (the amounts are dropped). With nothing
+    // due and nothing floating there is nothing to drop, so the menus are not looked up.
+    const bool anything = due.credited > 0 || !due.winged.empty() || !due.spent.empty() || !floats_.empty();
+    if (anything && MainMenuOpen()) {
         due = {};
         for (Float& f : floats_)
             if (GameObject* o = f.object.get()) world().Destroy(o);

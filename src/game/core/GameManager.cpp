@@ -118,7 +118,7 @@ void GameManager::Update(float dt) {
         if (r < WingCoinChance) SpawnWingCoin();
     }
     if (main)
-        if (auto* l = CoinText.get()) l->text = MakeCommaStellen(bigint::ToText(Coins));
+        if (auto* l = CoinText.get()) ShowCoins(*l);
     if (TimeLeftOnWCMayhem > 0 && main) {
         WCMayhemTime -= dt;
         TimeLeftOnWCMayhem -= dt;
@@ -132,6 +132,15 @@ void GameManager::Update(float dt) {
     else if (isBestCoin)
         isBestCoin = false;
     if (w.BackKeyHeld()) ESCPressed();
+}
+
+void GameManager::ShowCoins(Label& label) {
+    const int notation = static_cast<int>(CurrentNotation());
+    if (notation == shownNotation_ && Coins == shownCoins_ && label.text == shownCoinText_) return;
+    label.text = MakeCommaStellen(bigint::ToText(Coins));
+    shownCoins_ = Coins;
+    shownNotation_ = notation;
+    shownCoinText_ = label.text;
 }
 
 void GameManager::ESCPressed() {

@@ -255,4 +255,11 @@ private:
     static inline bool saveAtNextLoad_ = false;
     BigInteger coinsBeforeUnload_ = 0;
     void SaveAfterSceneUnload(bool unloaded);
+    // The balance label is written again only when the balance, the number notation or the
+    // label's text changed since it was last written: formatting a big number every frame costs
+    // more than the rest of an idle frame's game work.
+    void ShowCoins(Label& label);
+    BigInteger shownCoins_ = 0;
+    int shownNotation_ = -1;
+    std::string shownCoinText_;
 };

@@ -5,9 +5,11 @@
 // frame, Update every frame with the frame time, OnDestroy when it is removed (also when
 // its scene is unloaded), OnApplicationPause on going to the background (true) and
 // coming back (false), and the pointer hooks for presses on its object.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/Routine.h"
+#include "engine/SlotPool.h"
 
 class GameObject;
 class World;
@@ -17,6 +19,10 @@ struct DrawContext;
 class Component {
 public:
     virtual ~Component() = default;
+    // Components live in the slots of a pool (see SlotPool.h); the sized delete of the
+    // virtual destructor hands back the size of the class that was made.
+    static void* operator new(std::size_t size) { return slot_pool::Allocate(size, alignof(std::max_align_t)); }
+    static void operator delete(void* p, std::size_t size) { slot_pool::Free(p, size, alignof(std::max_align_t)); }
 
     virtual void Awake() {}
     virtual void Start() {}

@@ -252,9 +252,13 @@ TEST(EngineLists, RefsStayNullWhenTheirMemoryHoldsANewObject) {
     }
     tw.Frames(1);
     GameObject* reused = nullptr;
-    for (int i = 0; i < 100000 && !reused; ++i) {
+    for (int i = 0; i < 1000000 && !reused; ++i) {
         GameObject* o = Picture(w, "p", 0);
-        if (std::find(oldPlaces.begin(), oldPlaces.end(), o) != oldPlaces.end()) reused = o;
+        if (std::find(oldPlaces.begin(), oldPlaces.end(), o) != oldPlaces.end())
+            reused = o;
+        else
+            w.Destroy(o);  // churn, as coins do, until the memory comes round again
+        if (i % 256 == 255) tw.Frames(1);
     }
     ASSERT_NE(reused, nullptr);
     for (const auto& r : oldObjects) EXPECT_FALSE(r);

@@ -44,6 +44,8 @@ public:
     virtual bool RunsWhileSuspended() const { return false; }
     /// Renderers add their drawing here. Must not change state.
     virtual void Draw(DrawContext& /*ctx*/) const {}
+    /// False for a component whose class keeps the empty Draw.
+    bool DrawsSomething() const { return !keepsDefaultDraw_; }
     /// A press on its rectangle stops here instead of reaching what lies behind (UI).
     virtual bool BlocksPointer() const { return HandlesPointer(); }
 
@@ -93,6 +95,7 @@ private:
     uint8_t listKind_ = 0;
     bool startQueued_ = false;
     bool ownsRoutines_ = false;
+    bool keepsDefaultDraw_ = false;  // its class draws nothing: drawing skips it
 };
 
 #include "engine/GameObject.h"

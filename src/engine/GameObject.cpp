@@ -83,6 +83,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
     // object (its first base).
     assert(dynamic_cast<void*>(c.get()) == static_cast<void*>(c.get()));
     c->object_ = this;
+    kinds_ |= uint8_t(1u << unsigned(c->kind()));
     Component* raw = c.get();
     if (components_.empty()) components_.reserve(4);  // most objects get a few, at once
     components_.push_back(std::move(c));

@@ -41,6 +41,9 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
+    // One bit per engine kind (Component::Kind) of the components ever attached: looking
+    // for a kind the object never had costs no walk over its components.
+    uint8_t kinds_ = 0;
     GameObject* parent_ = nullptr;
     World* world_;
     uint64_t serial_;
@@ -158,6 +161,14 @@ constexpr bool KeepsDefaultUpdate() {
     else
         return false;
 }
+/// Likewise for Draw: such a component adds nothing to a drawing.
+template <class T>
+constexpr bool KeepsDefaultDraw() {
+    if constexpr (requires { &T::Draw; })
+        return std::is_same_v<decltype(&T::Draw), void (Component::*)(DrawContext&) const>;
+    else
+        return false;
+}
 }  // namespace component_traits
 
 template <class T, class... A>
@@ -165,6 +176,7 @@ T* GameObject::AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     if constexpr (component_traits::KeepsDefaultUpdate<T>()) c->keepsDefaultUpdate_ = true;
+    if constexpr (component_traits::KeepsDefaultDraw<T>()) c->keepsDefaultDraw_ = true;
     return static_cast<T*>(AttachComponent(std::move(c)));
 }
 
@@ -172,6 +184,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     if constexpr (requires { T::kKind; }) {
         static_assert(std::is_final_v<T>, "a kind names its class only if nothing derives from it");
+        if (!(kinds_ & (1u << unsigned(T::kKind)))) return nullptr;
         for (auto& c : components_)
             if (!c->removed_ && c->kind_ == T::kKind) return static_cast<T*>(c.get());
     } else {

@@ -419,24 +419,22 @@ float SettingsStore::GetFloat(const std::string& key, float def) const {
     return def;
 }
 
-void SettingsStore::SetString(const std::string& key, const std::string& v) {
-    values_[key] = v;
+// A value the store already holds (on disk, or on its way there with the next commit) is
+// not written again: saving the whole state when little of it changed writes only that.
+void SettingsStore::Set(const std::string& key, Value v) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == v) return;  // a damaged row is never in values_
     damaged_.erase(key);
-    pending_[key] = Value(v);
+    pending_[key] = v;
+    if (it != values_.end())
+        it->second = std::move(v);
+    else
+        values_.emplace(key, std::move(v));
     dirty_ = true;
 }
-void SettingsStore::SetInt(const std::string& key, int32_t v) {
-    values_[key] = v;
-    damaged_.erase(key);
-    pending_[key] = Value(v);
-    dirty_ = true;
-}
-void SettingsStore::SetFloat(const std::string& key, float v) {
-    values_[key] = v;
-    damaged_.erase(key);
-    pending_[key] = Value(v);
-    dirty_ = true;
-}
+void SettingsStore::SetString(const std::string& key, const std::string& v) { Set(key, Value(v)); }
+void SettingsStore::SetInt(const std::string& key, int32_t v) { Set(key, Value(v)); }
+void SettingsStore::SetFloat(const std::string& key, float v) { Set(key, Value(v)); }
 
 bool SettingsStore::Commit() {
     if (commitHook_ && !inHook_) {

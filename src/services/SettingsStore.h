@@ -135,6 +135,7 @@ public:
     void GenerationFinished() { generationFinished_ = true; }
 
 private:
+    void Set(const std::string& key, Value v);
     bool LoadAll();
     /// One row of the settings table into the values (or the damaged ones).
     void LoadRow(sqlite3_stmt* st);

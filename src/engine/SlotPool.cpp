@@ -33,11 +33,9 @@ constexpr std::size_t kGrain = 16;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kMinSlotsPerBlock = 16;
 #ifdef TAPVAULT_ASAN
-constexpr std::size_t kGuardBytes = 32;          // poisoned tail of every slot
-constexpr std::size_t kFreedBeforeReuse = 4096;  // freed slots that wait before reuse
+constexpr std::size_t kGuardBytes = 32;  // poisoned tail of every slot
 #else
 constexpr std::size_t kGuardBytes = 0;
-constexpr std::size_t kFreedBeforeReuse = 0;
 #endif
 
 constexpr std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }

@@ -143,6 +143,22 @@ bool CoinFlights::TakeTube(CoinBehaviour& coin, FollowPath& path) {
     return true;
 }
 
+namespace {
+// The coin's next point after it reached `index`, as PathPointSequence::Advance steps, but
+// without turning the path: false when that step would turn it (at an end of a linear
+// path) or end the walk.
+bool StepIndex(const MovementPath& path, int32_t& index) {
+    const auto n = int32_t(path.PathSequence.size());
+    if (n <= 1) return true;
+    const int32_t direction = path.movementDirection;
+    if (path.PathType == PathTypes::linear && (index <= 0 ? 1 : index >= n - 1 ? -1 : direction) != direction)
+        return false;
+    index += direction;
+    if (path.PathType == PathTypes::loop) index = index >= n ? 0 : index < 0 ? n - 1 : index;
+    return index >= 0 && index < n;
+}
+}  // namespace
+
 // The steps FollowPath::Update and CoinBehaviour::Update take on the tube, frame by frame,
 // without touching the path: the updates until the coin is below the height where it
 // leaves the tube, and where it is then. Not foretold (ticks -1): an eased path, a walk
@@ -150,24 +166,16 @@ bool CoinFlights::TakeTube(CoinBehaviour& coin, FollowPath& path) {
 CoinFlights::TubeRun CoinFlights::RunDownTube(const FollowPath& path, Vec3 from) const {
     const MovementPath* mp = path.MyPath.get();
     if (!mp || path.Type != MovementType::MoveTowards || !path.pointInPath || !path.pointInPath->Current()) return {};
-    const auto& points = mp->PathSequence;
-    const auto n = int32_t(points.size());
     int32_t index = path.movingTo;
-    const int32_t direction = mp->movementDirection;
     const float reach = path.MaxDistanceToGoal * path.MaxDistanceToGoal;
     Vec3 here = from;
     for (int tick = 1; tick <= kLongestFlight; ++tick) {
-        if (index < 0 || index >= n) return {};
-        const GameObject* point = points[size_t(index)].get();
+        if (index < 0 || size_t(index) >= mp->PathSequence.size()) return {};
+        const GameObject* point = mp->PathSequence[size_t(index)].get();
         if (!point) return {};
         const Vec3 target = point->Position();
         here = MoveTowards(here, target, dt_ * path.Speed);
-        if ((target - here).SqrMagnitude() < reach && n > 1) {
-            if (mp->PathType == PathTypes::linear && (index <= 0 ? 1 : index >= n - 1 ? -1 : direction) != direction)
-                return {};
-            index += direction;
-            if (mp->PathType == PathTypes::loop) index = index >= n ? 0 : index < 0 ? n - 1 : index;
-        }
+        if ((target - here).SqrMagnitude() < reach && !StepIndex(*mp, index)) return {};
         if (double(here.y) < CoinBehaviour::kLeaveTubeBelow) return {tick, here};
     }
     return {};

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "game/coins/CoinBehaviour.h"
 #include "game/coins/FollowPath.h"
+#include "game/core/GameManager.h"
 #include "services/Log.h"
 
 namespace {
@@ -68,7 +69,10 @@ bool CoinFlights::Take(CoinBehaviour& coin) {
             return false;
         return f->TakeTube(coin, *path);
     }
-    if (coin.MAINPCOIN && !coin.rigisthere) return false;
+    if (coin.MAINPCOIN && !coin.rigisthere) {
+        f->TakeTubeWithoutPath(coin);
+        return true;
+    }
     return f->TakeFalling(coin, f->ticks_ + 1, nullptr);
 }
 
@@ -118,27 +122,53 @@ int CoinFlights::FallTicks(GameObject& o, const Vec3* velocity) {
 }
 
 bool CoinFlights::TakeTube(CoinBehaviour& coin, FollowPath& path) {
+    if (!path.pointInPath || !path.pointInPath->Current()) return false;
+    const TubeStart start{path.MyPath.get(), path.movingTo, path.Speed, path.MaxDistanceToGoal,
+                          path.Type != MovementType::MoveTowards};
+    if (!WaitForTube(coin, start)) return false;
+    StopUpdates(world(), path);
+    return true;
+}
+
+void CoinFlights::TakeTubeWithoutPath(CoinBehaviour& coin) {
+    // What the path's own start does (FollowPath::Start, just before the coin's start):
+    // the tube's speed now, the scene's tube, and onto the first point.
+    static const FollowPath kNewPath;
+    World& w = world();
+    GameObject& o = *coin.gameObject();
+    const MovementPath* tube = FollowPath::TubePath(w);
+    const auto first = size_t(kNewPath.movingTo);
+    const GameObject* point = tube && first < tube->PathSequence.size() ? tube->PathSequence[first].get() : nullptr;
+    if (point) {
+        o.SetPosition(point->Position());
+        const TubeStart start{tube, kNewPath.movingTo, bigint::ToFloat(GameManager::CoinSpeedInPipe),
+                              kNewPath.MaxDistanceToGoal, kNewPath.Type != MovementType::MoveTowards};
+        if (WaitForTube(coin, start)) return;
+    }
+    // It flies by itself: the path starts in this round, after the coin.
+    o.AddComponent<FollowPath>();
+}
+
+bool CoinFlights::WaitForTube(CoinBehaviour& coin, const TubeStart& start) {
     GameObject& o = *coin.gameObject();
     const Vec3 from = o.Position();
-    const TubeKey key{path.MyPath.get(),
-                      path.movingTo,
-                      path.MyPath ? path.MyPath->movementDirection : 0,
-                      Bits(path.Speed),
-                      Bits(path.MaxDistanceToGoal),
+    const TubeKey key{start.path,
+                      start.index,
+                      start.path ? start.path->movementDirection : 0,
+                      Bits(start.speed),
+                      Bits(start.maxDistanceToGoal),
                       Bits(dt_),
                       Bits(from.x),
                       Bits(from.y),
                       Bits(from.z)};
     auto it = tubeKeys_.find(key);
     if (it == tubeKeys_.end()) {
-        tubeRuns_.push_back(RunDownTube(path, from));
+        tubeRuns_.push_back(start.eased ? TubeRun{} : RunDownTube(start, from));
         it = tubeKeys_.emplace(key, int32_t(tubeRuns_.size() - 1)).first;
     }
     const TubeRun& run = tubeRuns_[size_t(it->second)];
     if (run.ticks < 0) return false;
-    World& w = world();
-    StopUpdates(w, coin);
-    StopUpdates(w, path);
+    StopUpdates(world(), coin);
     Push(ticks_ + uint64_t(run.ticks), {o.Serial(), it->second, &coin});
     return true;
 }
@@ -163,18 +193,18 @@ bool StepIndex(const MovementPath& path, int32_t& index) {
 // without touching the path: the updates until the coin is below the height where it
 // leaves the tube, and where it is then. Not foretold (ticks -1): an eased path, a walk
 // that ends, or a turn at an end of the path (that turns every coin on it).
-CoinFlights::TubeRun CoinFlights::RunDownTube(const FollowPath& path, Vec3 from) const {
-    const MovementPath* mp = path.MyPath.get();
-    if (!mp || path.Type != MovementType::MoveTowards || !path.pointInPath || !path.pointInPath->Current()) return {};
-    int32_t index = path.movingTo;
-    const float reach = path.MaxDistanceToGoal * path.MaxDistanceToGoal;
+CoinFlights::TubeRun CoinFlights::RunDownTube(const TubeStart& start, Vec3 from) const {
+    const MovementPath* mp = start.path;
+    if (!mp) return {};
+    int32_t index = start.index;
+    const float reach = start.maxDistanceToGoal * start.maxDistanceToGoal;
     Vec3 here = from;
     for (int tick = 1; tick <= kLongestFlight; ++tick) {
         if (index < 0 || size_t(index) >= mp->PathSequence.size()) return {};
         const GameObject* point = mp->PathSequence[size_t(index)].get();
         if (!point) return {};
         const Vec3 target = point->Position();
-        here = MoveTowards(here, target, dt_ * path.Speed);
+        here = MoveTowards(here, target, dt_ * start.speed);
         if ((target - here).SqrMagnitude() < reach && !StepIndex(*mp, index)) return {};
         if (double(here.y) < CoinBehaviour::kLeaveTubeBelow) return {tick, here};
     }

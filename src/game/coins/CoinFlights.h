@@ -31,6 +31,7 @@
 
 class CoinBehaviour;
 class FollowPath;
+class MovementPath;
 
 class Rigidbody;
 
@@ -64,10 +65,23 @@ private:
         Vec3 at;
     };
 
+    // Where a coin starts on the tube: its path, its first point and its speed.
+    struct TubeStart {
+        const MovementPath* path = nullptr;
+        int32_t index = 0;
+        float speed = 0;
+        float maxDistanceToGoal = 0;
+        bool eased = false;
+    };
+
     static CoinFlights* For(World& w);
     bool TakeFalling(CoinBehaviour& coin, uint64_t firstTick, const Vec3* velocity);
     bool TakeTube(CoinBehaviour& coin, FollowPath& path);
-    TubeRun RunDownTube(const FollowPath& path, Vec3 from) const;
+    /// A tube coin made without a path (a run nobody watches): the flight its path would
+    /// give it, or, when that cannot be foretold, the path it flies by itself.
+    void TakeTubeWithoutPath(CoinBehaviour& coin);
+    bool WaitForTube(CoinBehaviour& coin, const TubeStart& start);
+    TubeRun RunDownTube(const TubeStart& start, Vec3 from) const;
     /// Updates from the one that looks at the present height until the coin is below the
     /// field, by its body's own steps (or, for a coin just thrown out of the tube, by the
     /// steps of a body with `velocity`); -1 when it does not get there in reasonable time,

@@ -40,7 +40,9 @@ Template MakeTubeCoinTemplate(bool mainScene) {
             sr->size = {kTubeCoinPicture, kTubeCoinPicture};
             sr->sortingOrder = kCoinSortingOrder - 1;
         }
-        o->AddComponent<FollowPath>();
+        // In a run nobody watches a main-scene coin's way down the tube is foretold when it
+        // starts (CoinFlights); it gets a path only if that cannot be done.
+        if (!mainScene || !w.platform().unwatched) o->AddComponent<FollowPath>();
         o->AddComponent<CoinBehaviour>()->MAINPCOIN = mainScene;
         return o;
     };

@@ -526,6 +526,32 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
     fs::remove_all(cache);
 }
 
+namespace {
+bool InTriangle(const SDL_FPoint* t, float px, float py) {
+    auto side = [&](SDL_FPoint a, SDL_FPoint b) { return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x); };
+    const float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Marks the pixels whose centre a wedge holds, or is a pixel away from one.
+void MarkNearWedges(const std::vector<SDL_FPoint>& t, int w, int h, std::vector<char>& marks) {
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        const float minX = std::min({t[i].x, t[i + 1].x, t[i + 2].x}) - 1;
+        const float maxX = std::max({t[i].x, t[i + 1].x, t[i + 2].x}) + 1;
+        const float minY = std::min({t[i].y, t[i + 1].y, t[i + 2].y}) - 1;
+        const float maxY = std::max({t[i].y, t[i + 1].y, t[i + 2].y}) + 1;
+        for (int y = std::max(0, int(minY)); y < std::min(h, int(maxY) + 1); ++y)
+            for (int x = std::max(0, int(minX)); x < std::min(w, int(maxX) + 1); ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || InTriangle(&t[i], float(x) + 0.5f + float(dx), float(y) + 0.5f + float(dy));
+                marks[size_t(y) * size_t(w) + size_t(x)] |= near;
+            }
+    }
+}
+}  // namespace
+
 // Drawing only the changed parts over the last frame gives the pixels of drawing the
 // frame whole: the main scene (the glow turning, clouds drifting, the block tapped) for
 // two seconds, each frame drawn in part over the whole drawing of the frame before.
@@ -590,29 +616,7 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
                 const auto& t = damage.Sweeps();
                 if (!t.empty()) part.DrawSweeps(list, w, h, t, damage.SweepBounds());
                 swept += !t.empty();
-                // Pixels whose centre a wedge holds (with a pixel's margin for the edges).
-                for (size_t i = 0; i + 2 < t.size(); i += 3) {
-                    const float minX = std::min({t[i].x, t[i + 1].x, t[i + 2].x}) - 1,
-                                maxX = std::max({t[i].x, t[i + 1].x, t[i + 2].x}) + 1;
-                    const float minY = std::min({t[i].y, t[i + 1].y, t[i + 2].y}) - 1,
-                                maxY = std::max({t[i].y, t[i + 1].y, t[i + 2].y}) + 1;
-                    for (int y = std::max(0, int(minY)); y < std::min(h, int(maxY) + 1); ++y)
-                        for (int x = std::max(0, int(minX)); x < std::min(w, int(maxX) + 1); ++x) {
-                            auto side = [&](SDL_FPoint a, SDL_FPoint b, float px, float py) {
-                                return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-                            };
-                            bool near = false;
-                            for (float dy = -1; dy <= 1 && !near; ++dy)
-                                for (float dx = -1; dx <= 1 && !near; ++dx) {
-                                    const float px = float(x) + 0.5f + dx, py = float(y) + 0.5f + dy;
-                                    const float s0 = side(t[i], t[i + 1], px, py),
-                                                s1 = side(t[i + 1], t[i + 2], px, py),
-                                                s2 = side(t[i + 2], t[i], px, py);
-                                    near = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
-                                }
-                            inSweep[size_t(y) * size_t(w) + size_t(x)] |= near;
-                        }
-                }
+                MarkNearWedges(t, w, h, inSweep);
                 ++partial;
             } else {
                 part.Draw(list, w, h, true);
@@ -621,19 +625,17 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
             whole.Draw(list, w, h, true);
             SDL_RenderFlush(wholeRenderer);
             long long stale = 0, differing = 0;
+            for (const SDL_Rect& r : damage.Parts())
+                for (int y = std::max(0, r.y); y < std::min(h, r.y + r.h); ++y)
+                    std::fill_n(inSweep.begin() + y * w + std::max(0, r.x),
+                                std::max(0, std::min(w, r.x + r.w) - std::max(0, r.x)), 1);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    bool covered = !inPart || inSweep[size_t(y) * size_t(w) + size_t(x)];
-                    for (const SDL_Rect& r : damage.Parts())
-                        covered = covered || (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h);
+                    const bool covered = !inPart || inSweep[size_t(y) * size_t(w) + size_t(x)];
                     const bool glow = x >= glowBounds.x && y >= glowBounds.y && x < glowBounds.x + glowBounds.w &&
                                       y < glowBounds.y + glowBounds.h;
                     if (!covered) stale += apart(pixel(surface_, x, y), pixel(wholeSurface, x, y)) > (glow ? kKept : 0);
                 }
-            if (stale > 0 && std::getenv("TAPVAULT_TEST_DUMP")) {
-                SDL_SaveBMP(surface_, "/tmp/part.bmp");
-                SDL_SaveBMP(wholeSurface, "/tmp/whole.bmp");
-            }
             ASSERT_EQ(stale, 0) << "frame " << frame << ": pixels left as they were changed more than a turn keeps";
             part.DrawPart(list, w, h, {0, 0, w, h});
             SDL_RenderFlush(renderer_);

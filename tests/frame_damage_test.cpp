@@ -187,21 +187,21 @@ TEST(TurnProfile, RaysChangeOnlyAlongTheirEdges) {
     ASSERT_TRUE(p.Usable());
     // Every edge (at multiples of 45 degrees, and 20 past them) lies in a channel at every
     // radius, and halfway out the channels are narrow.
-    for (int edge = 0; edge < 16; ++edge) {
-        const float at = float(edge / 2) * 45.0f + (edge % 2 ? 20.0f : 0.0f);
-        bool held = false;
-        for (const TurnProfile::Channel& channel : p.channels) {
-            bool everywhere = true;
-            for (const TurnProfile::Band& band : channel.bands) {
-                const float from = float(band.first) * 360.0f / float(p.bins);
-                const float to = float(band.last + 1) * 360.0f / float(p.bins);
-                everywhere =
-                    everywhere && band.first <= band.last && std::fmod(at - from + 720.0f, 360.0f) <= to - from;
+    for (int ray = 0; ray < 8; ++ray)
+        for (float at : {float(ray) * 45.0f, float(ray) * 45.0f + 20.0f}) {
+            bool held = false;
+            for (const TurnProfile::Channel& channel : p.channels) {
+                bool everywhere = true;
+                for (const TurnProfile::Band& band : channel.bands) {
+                    const float from = float(band.first) * 360.0f / float(p.bins);
+                    const float to = float(band.last + 1) * 360.0f / float(p.bins);
+                    everywhere =
+                        everywhere && band.first <= band.last && std::fmod(at - from + 720.0f, 360.0f) <= to - from;
+                }
+                held = held || everywhere;
             }
-            held = held || everywhere;
+            EXPECT_TRUE(held) << "the edge at " << at << " degrees";
         }
-        EXPECT_TRUE(held) << "the edge at " << at << " degrees";
-    }
     for (const TurnProfile::Channel& channel : p.channels) {
         const TurnProfile::Band& middle = channel.bands[channel.bands.size() / 2];
         EXPECT_LT(float(middle.last + 1 - middle.first) * 360.0f / float(p.bins), 4.0f);

@@ -11,6 +11,8 @@
 #include "../tests/SaveFixture.h"
 #include "../tests/TestWorld.h"
 #include "app/SaveRestore.h"
+#include "game/coins/CoinsManager.h"
+#include "game/core/GameManager.h"
 #include "services/SaveBackups.h"
 #include "services/SaveCode.h"
 #include "services/SaveDocument.h"
@@ -90,6 +92,29 @@ static void BM_CommitWithoutSnapshot(benchmark::State& st) {
     for (auto _ : st) schedule.Committed();
 }
 BENCHMARK(BM_CommitWithoutSnapshot)->Unit(benchmark::kMicrosecond);
+
+// A frame of play on the main scene when the timed save is due (state 0: the same frame
+// when it is not): the state written to the store, where only the balance and the moment
+// last seen changed, and committed with its flush, on the main thread. Offline earnings
+// apply ("Bronze" worth 100), so the moment last seen is written too.
+static void BM_FrameWithTimedSave(benchmark::State& st) {
+    static GameManager::WallTime wall{std::chrono::hours(1)};
+    GameManager::wallNow = [] { return wall; };
+    const bool due = st.range(0) != 0;
+    {
+        TestWorld tw;
+        tw.StartGame();
+        tw.Frames(2);
+        CoinsManager::Find("Bronze")->Worth = 100;
+        for (auto _ : st) {
+            GameManager::Coins += 1;
+            if (due) wall += GameManager::kSaveEvery;
+            tw.Frames(1);
+        }
+    }
+    GameManager::wallNow = &std::chrono::steady_clock::now;
+}
+BENCHMARK(BM_FrameWithTimedSave)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The disk's floor beside the figures above: a small file rewritten and flushed (write +
 // fsync), in the same folder. An import is several of these at least (the backup and

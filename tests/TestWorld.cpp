@@ -100,6 +100,23 @@ void TestWorld::Restart() {
     Build();
 }
 
+void TestWorld::RestartAfterKill() {
+    // Every commit is on disk when it returns: the folder now is what a kill leaves. The
+    // database's shared-memory index is not copied; the next opening rebuilds it.
+    const std::string kept = dataDir_ + ".killed";
+    fs::remove_all(kept);
+    fs::copy(dataDir_, kept, fs::copy_options::recursive);
+    fs::remove(kept + "/settings.sqlite3-shm");
+    world_.reset();
+    settings_.reset();
+    device_.reset();
+    statistics_.reset();
+    fs::remove_all(dataDir_);
+    fs::rename(kept, dataDir_);
+    ResetGameClassState();
+    Build();
+}
+
 ShippedCoin ShippedCoinKind(const std::string& name) {
     std::ifstream in(TestWorld::AssetsDir() + "/coins.json");
     const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);

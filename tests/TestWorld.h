@@ -42,6 +42,9 @@ public:
     /// Drops and re-creates the world on the same data folder and settings file, as a
     /// restart of the app; process-wide state is reset too.
     void Restart();
+    /// As Restart, but the folder is left as a kill (SIGKILL, the power gone) leaves it:
+    /// what was committed so far, without the saves that ending the run would make.
+    void RestartAfterKill();
 
     /// Replaces the HTTP client (tests of the usage reports).
     void SetHttp(IHttpClient* http);

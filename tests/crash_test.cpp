@@ -52,7 +52,8 @@ struct RunResult {
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
 // The state of a data folder as the next start finds it: settings rows (the rating
-// countdown aside, which every start moves on) and the bytes of both save files, read
+// countdown aside, which every start moves on, and the moment last seen, which moves with
+// the machine's clock) and the bytes of both save files, read
 // after the same recovery the game runs at start-up, on a copy.
 struct DiskState {
     std::map<std::string, std::string> prefs;
@@ -110,6 +111,12 @@ protected:
             commit.Recover();
             for (const auto& [key, value] : store.All()) {
                 if (key == "StartsRequiered") continue;
+                // The moment the game was last seen: each run's clock starts at the machine's
+                // time, so only its presence is compared.
+                if (key == "OffDate") {
+                    state.prefs[key] = "a date";
+                    continue;
+                }
                 std::string text;
                 if (auto* s = std::get_if<std::string>(&value)) text = "s:" + *s;
                 if (auto* i = std::get_if<int32_t>(&value)) text = "i:" + std::to_string(*i);

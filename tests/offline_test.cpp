@@ -3,6 +3,7 @@
 // scheduled for a day later.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,12 @@ struct Game {
     }
     void Restart() {
         tw.Restart();
+        Wire();
+        tw.StartGame();
+        Frames(2);
+    }
+    void RestartAfterKill() {
+        tw.RestartAfterKill();
         Wire();
         tw.StartGame();
         Frames(2);
@@ -149,7 +156,9 @@ TEST(OfflineEarnings, HalfAnHourAtAThousandPaysFiveHundred) {
     EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "True");
     g.Return(0.5);
     EXPECT_FALSE(G::WasOffline);
-    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "False");
+    // Handled once: should the game stop now, the store pays only for what follows.
+    EXPECT_EQ(g.tw.settings().GetString("OffDate", ""), g.tw.clock().Now().ToIso8601());
+    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "True");
     EXPECT_TRUE(g.MenuShown());
     EXPECT_EQ(G::MoneytoAdd, 500);
     EXPECT_EQ(g.Text(g.om().TextOfflineTime), "0.50h");
@@ -403,7 +412,116 @@ TEST(OfflineEarnings, ClosedWhileAwayPaysAtTheNextStart) {
     ASSERT_EQ(G::CoinsPerSecond, 2);
     EXPECT_TRUE(g.MenuShown());
     EXPECT_EQ(G::MoneytoAdd, 4000);
-    EXPECT_EQ(g.tw.settings().GetString("WasOFF", ""), "False");
+    EXPECT_EQ(g.tw.settings().GetString("OffDate", ""), g.tw.clock().Now().ToIso8601());
+}
+
+namespace {
+// The timed save's wall clock, moved by the test alone.
+struct FakeWall {
+    static inline G::WallTime now{};
+    FakeWall() {
+        now = G::WallTime{std::chrono::hours(1)};
+        G::wallNow = [] { return now; };
+    }
+    ~FakeWall() { G::wallNow = &std::chrono::steady_clock::now; }
+    FakeWall(const FakeWall&) = delete;
+    FakeWall& operator=(const FakeWall&) = delete;
+    void Advance(std::chrono::seconds s) { now += s; }
+};
+
+// What a start would find in the settings file now.
+std::string OnDisk(const TestWorld& tw, const std::string& key) {
+    SettingsStore s;
+    s.Open(tw.dataDir() + "/settings.sqlite3");
+    return s.GetString(key, "(none)");
+}
+
+// A game whose offline earnings apply and pay 2000 an hour ("Bronze" worth 100, one
+// MiniGame1 making 2 coins a second), saved in its files.
+void EarnWhileAway(Game& g) {
+    g.SetHourly(100, 0);
+    IdleManager::Find()->MiniGame = {"MiniGame1"};
+    G::CoinsPerSecond = 2;
+    CoinsManager::OnController()->SaveAllCoinData();
+    SavingMiniGames::SavedMiniGames(IdleManager::Find()->MiniGame);
+}
+}  // namespace
+
+TEST(TimedSave, ChangesReachTheDiskEveryFewSecondsOfWallClockNotOfGameTime) {
+    using namespace std::chrono_literals;
+    FakeWall wall;
+    Game g;
+    int commits = 0;
+    g.w().platform().saves->SetCommittedListener([&] { ++commits; });
+    const std::string saved = OnDisk(g.tw, "Coins");
+    G::Coins += 4321;  // earned while playing
+    // A run faster than real time: a thousand seconds of play in four of the wall clock.
+    wall.Advance(4s);
+    g.tw.Run(1000, 0.25f);
+    EXPECT_EQ(OnDisk(g.tw, "Coins"), saved);
+    EXPECT_EQ(commits, 0);
+    wall.Advance(1s);
+    g.Frames(1);
+    EXPECT_EQ(OnDisk(g.tw, "Coins"), bigint::ToText(G::Coins));
+    EXPECT_EQ(commits, 1);
+    // With nothing changed nothing is written, however long the game stays open ("Bronze"
+    // is worth 1: offline earnings do not apply, so not even the moment last seen).
+    for (int i = 0; i < 30; ++i) {
+        wall.Advance(5s);
+        g.Frames(1);
+    }
+    EXPECT_EQ(commits, 1);
+    // Once they apply, the moment last seen is written now and then all the same.
+    g.SetHourly(100, 1);
+    wall.Advance(G::kSeenEvery);
+    g.Frames(1);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(OnDisk(g.tw, "OffDate"), g.tw.clock().Now().ToIso8601());
+    EXPECT_EQ(OnDisk(g.tw, "WasOFF"), "True");
+}
+
+// A game killed while played (SIGKILL, the power gone) keeps the balance of its last timed
+// save, and the next start pays the time from that save on: the hour played is no time
+// away, the two hours closed are.
+TEST(KilledWhilePlaying, KeepsTheBalanceAndPaysOnlyTheTimeClosed) {
+    using namespace std::chrono_literals;
+    FakeWall wall;
+    Game g;
+    EarnWhileAway(g);
+    for (int minute = 0; minute < 60; ++minute) {
+        g.tw.clock().Advance(TimeSpan::FromSeconds(60));
+        wall.Advance(60s);
+        G::Coins += 100;
+        g.Frames(1);
+    }
+    const BigInteger saved = G::Coins;
+    // Coins of the last seconds, before the next timed save, go with the process.
+    g.tw.clock().Advance(TimeSpan::FromSeconds(3));
+    wall.Advance(3s);
+    G::Coins += 7;
+    g.Frames(1);
+    g.tw.clock().Advance(TimeSpan::FromHours(2));
+    g.RestartAfterKill();
+    EXPECT_EQ(G::Coins, saved);
+    EXPECT_TRUE(g.MenuShown());
+    // Two hours and three seconds at 2000 an hour.
+    EXPECT_EQ(G::MoneytoAdd, 4002);
+}
+
+// Killed right after a return, with the offline menu still open: that absence is not
+// paid again (its amount went with the process, as an uncollected one does), the time
+// after the kill is.
+TEST(KilledWhilePlaying, RightAfterAReturnPaysTheAbsenceOnceAndTheTimeClosed) {
+    FakeWall wall;
+    Game g;
+    EarnWhileAway(g);
+    g.Leave();
+    g.Return(3);
+    ASSERT_EQ(G::MoneytoAdd, 6000);
+    g.tw.clock().Advance(TimeSpan::FromHours(1));
+    g.RestartAfterKill();
+    EXPECT_TRUE(g.MenuShown());
+    EXPECT_EQ(G::MoneytoAdd, 2000);
 }
 
 TEST(RemindersSchedule, EmptyRosterSchedulesNothing) {

@@ -386,3 +386,51 @@ TEST(FolderLock, ASecondCopySaysSoAndTouchesNothing) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir + "/settings.sqlite3"));
 }
+
+// A settings file of an earlier version (only its prefs table) gets every table and the
+// version mark at its first opening, keeping its rows; from then on an opening checks and
+// creates nothing (the mark says all is there), and every store of the file saves at once.
+TEST(SettingsSchema, AnEarlierFileIsCompletedOnceAndMarked) {
+    TestWorld tw(false);
+    const std::string path = tw.dataDir() + "/old.sqlite3";
+    auto query = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                out += (out.empty() ? "" : ",") + std::string(t ? reinterpret_cast<const char*>(t) : "");
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    };
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
+                               "INSERT INTO prefs VALUES('Coins', 'string', '77');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(query("PRAGMA user_version;"), "0");
+    {
+        SettingsStore s;
+        ASSERT_TRUE(s.Open(path));
+        EXPECT_EQ(s.GetString("Coins", ""), "77");
+    }
+    EXPECT_EQ(query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"),
+              "device,prefs,replaced_values,save_generation,statistics");
+    EXPECT_EQ(query("PRAGMA user_version;"), std::to_string(0x54560001));
+    // Marked: every store of the file opens it and saves at once.
+    SettingsStore stats("statistics");
+    ASSERT_TRUE(stats.Open(path));
+    stats.SetString("taps", "3");
+    EXPECT_TRUE(stats.Commit());
+    EXPECT_EQ(query("SELECT value FROM statistics;"), "3");
+}

@@ -27,6 +27,7 @@
 
 #include "DriverRun.h"
 #include "TestWorld.h"
+#include "services/Clock.h"
 #include "services/Result.h"
 #include "services/SettingsStore.h"
 
@@ -394,6 +395,84 @@ TEST_F(Window, FramesThatChangeNothingAreNeitherDrawnNorPresented) {
     // Mesa's OpenGL copies a part of the back buffer to the window: the turning glow and
     // the clouds are drawn where they are, not the whole window.
     EXPECT_GT(m.inPart, m.drawn / 2) << moving.err;
+}
+
+// What a shell command printed (its first line), or empty when it failed.
+std::string FirstLine(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return {};
+    char buf[256] = {};
+    const bool read = std::fgets(buf, sizeof buf, p) != nullptr;
+    const int status = pclose(p);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::string line = buf;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// The game as a player runs it (no script: the machine's clock, frames at the display's
+// pace), tapped by another program (xdotool) and then killed with SIGKILL: what the game
+// earned until a few seconds before the kill is on disk, and the moment it was last seen
+// is one of those last seconds, not the start (so the next start pays the time closed,
+// never the time played).
+TEST_F(Window, AKilledGameKeepsWhatItEarnedUntilSecondsBeforeTheKill) {
+    ASSERT_EQ(std::system("xdotool --version >/dev/null 2>&1"), 0)
+        << "xdotool is needed: bash scripts/install-deps.sh --with-tests";
+    const std::string dir = Dir("k");
+    Prepare(dir);
+    auto stored = [&dir](const std::string& key) {
+        SettingsStore s;
+        EXPECT_TRUE(s.Open(dir + "/settings.sqlite3"));
+        return s.GetString(key, "");
+    };
+    const long before = std::stol(stored("Coins"));
+    const DateTime launched = SystemClock().Now();
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("DISPLAY", x_.Display().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(TAPVAULT_BINARY, "tapvault", "--data-dir", dir.c_str(), "--seed", "5", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string x = "DISPLAY=" + x_.Display() + " ";
+    const std::string window = FirstLine(x + "timeout 30 xdotool search --sync --onlyvisible --name '^Tapvault$'");
+    std::string size = window.empty() ? "" : FirstLine(x + "xdotool getwindowgeometry " + window + " | grep Geometry");
+    std::smatch m;
+    const bool found = std::regex_search(size, m, std::regex("([0-9]+)x([0-9]+)"));
+    if (found) {
+        // Twenty taps on the block in the middle of the window, then time for the coins to
+        // land and for a timed save after them.
+        const std::string tap = x + "xdotool mousemove --window " + window + " " + std::to_string(std::stoi(m[1]) / 2) +
+                                " " + std::to_string(std::stoi(m[2]) / 2) + " click 1";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(std::system(tap.c_str()), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(9));
+    }
+    const DateTime killed = SystemClock().Now();
+    kill(game, SIGKILL);
+    int status = 0;
+    while (waitpid(game, &status, 0) < 0 && errno == EINTR) {}
+    ASSERT_TRUE(found) << "no game window: " << window << " " << size;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the game ended before the kill";
+
+    // Twenty coins worth 2 each, and whatever the mini game made.
+    EXPECT_GE(std::stol(stored("Coins")), before + 40);
+    EXPECT_EQ(stored("WasOFF"), "True");
+    const std::optional<DateTime> seen = DateTime::ParseStored(stored("OffDate"));
+    ASSERT_TRUE(seen) << stored("OffDate");
+    EXPECT_GT((*seen - launched).TotalSeconds(), 10) << "the last save seen is the start's";
+    EXPECT_LE((killed - *seen).TotalSeconds(), 5 + 3) << "the last save is older than the timed save's interval";
+    // The next start plays on from there.
+    auto again = Headless(dir, "frames 2\ndump\n");
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_GE(Number(again.Last(), "Coins"), before + 40);
 }
 
 // The settings menu's "Export save" and "Import save" through the desktop's clipboard,

@@ -83,8 +83,9 @@ Error NoBackup(const Error& e) {
     return MakeError("cannot keep a backup of the current save (" + e.message + ")", e.kind);
 }
 
-// The backup on disk before anything of the new save is written, then the new save in one
-// commit; the path of the backup kept goes to `backup`.
+// The new save in one commit, with the backup of the current one on disk before that
+// commit counts (written beside the new save files, so their flushes overlap); the path of
+// the backup kept goes to `backup`.
 Status KeepAndApply(const std::string& dataDir, const savedoc::SaveContent& content, bool keepCurrent,
                     SettingsStore& prefs, std::string& backup) {
     SaveCommit saves(dataDir, &prefs);
@@ -94,12 +95,16 @@ Status KeepAndApply(const std::string& dataDir, const savedoc::SaveContent& cont
     Result<std::optional<backups::PendingWrite>> pending =
         keepCurrent ? StartBackup(dataDir, prefs) : std::optional<backups::PendingWrite>{};
     if (!pending) return NoBackup(pending.error());
-    if (*pending) {
-        Result<std::string> kept = backups::FinishWrite(dataDir, **pending);
+    auto keep = [&]() -> Status {
+        if (!*pending) return {};
+        Result<std::string> kept = backups::Settle(**pending);
         if (!kept) return NoBackup(kept.error());
         backup = *kept;
-    }
-    return savedoc::Apply(content, prefs, saves);
+        return {};
+    };
+    Status done = savedoc::Apply(content, prefs, saves, keep);
+    if (done && *pending) backups::Prune(dataDir, (*pending)->when);
+    return done;
 }
 }  // namespace
 

@@ -93,10 +93,15 @@ Result<PendingWrite> StartWrite(const std::string& dataDir, const std::string& t
     return PendingWrite{std::move(*file), when};
 }
 
-Result<std::string> FinishWrite(const std::string& dataDir, PendingWrite& pending) {
+Result<std::string> Settle(PendingWrite& pending) {
     if (Status written = FinishAtomicWrite(pending.file); !written) return written.error();
-    Prune(dataDir, pending.when);
     return pending.file.Path();
+}
+
+Result<std::string> FinishWrite(const std::string& dataDir, PendingWrite& pending) {
+    Result<std::string> settled = Settle(pending);
+    if (settled) Prune(dataDir, pending.when);
+    return settled;
 }
 
 Result<std::string> Write(const std::string& dataDir, const std::string& text, DateTime when) {

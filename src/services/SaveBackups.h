@@ -45,6 +45,9 @@ struct PendingWrite {
 };
 Result<PendingWrite> StartWrite(const std::string& dataDir, const std::string& text, DateTime when);
 Result<std::string> FinishWrite(const std::string& dataDir, PendingWrite& pending);
+/// FinishWrite in two steps: Settle waits until the snapshot is on disk under its name,
+/// Prune (below) removes the ones no longer kept.
+Result<std::string> Settle(PendingWrite& pending);
 /// Removes the snapshots that the rule above no longer keeps, as of `now`; returns how many.
 int Prune(const std::string& dataDir, DateTime now);
 /// The newest snapshot that reads as a whole, valid save, with its content.

@@ -93,7 +93,15 @@ Status SaveCommit::Commit() {
     // A generation that writes files flushes the folder anyway before its transaction;
     // that flush covers the renames still owed.
     if (!filesStaged) SyncOwed();
-    Status done = filesStaged ? CommitGeneration() : (settings_ ? settings_->CommitTransaction(nullptr) : Status{});
+    Status done;
+    if (filesStaged) {
+        done = CommitGeneration();
+    } else {
+        std::function<Status()> step = std::move(beforeRecord_);
+        beforeRecord_ = nullptr;
+        if (step) done = step();
+        if (done && settings_) done = settings_->CommitTransaction(nullptr);
+    }
     if (done) {
         notice_.Succeeded();
         retryDelay_ = std::chrono::milliseconds{0};
@@ -152,6 +160,11 @@ Status SaveCommit::WriteStagedFiles(int64_t number, std::vector<std::string>& wr
         if (!fd) return MakeError(fd.error().message, ErrorKind::Io);
         started.open.emplace_back(*fd, path);
     }
+    // While the staged files travel to the disk: what must be there before them.
+    std::function<Status()> step = std::move(beforeRecord_);
+    beforeRecord_ = nullptr;
+    if (step)
+        if (Status before = step(); !before) return before;
     if (Status all = started.FinishAll(written); !all) return all;
     // One flush of the folder makes the staged names durable, and the renames of the
     // generation before, which the transaction below stops recording.

@@ -85,6 +85,12 @@ public:
     /// True while the gate holds commits back.
     bool Held() const { return hold_ && hold_(); }
 
+    /// A step that must be on disk before the next commit counts (an import's backup of the
+    /// save it replaces): it runs once the staged files are on their way to the disk and
+    /// before they are waited for, so their flushes and its own overlap; its failure fails
+    /// the commit. Used by the next commit only.
+    void SetBeforeRecord(std::function<Status()> step) { beforeRecord_ = std::move(step); }
+
     /// For purchases that take themselves back when they cannot be saved.
     const Staged& StagedFiles() const { return staged_; }
     void RestoreStaged(Staged s) { staged_ = std::move(s); }
@@ -112,6 +118,7 @@ private:
     std::function<bool()> hold_;
     std::function<void()> copy_;
     std::function<void()> committed_;
+    std::function<Status()> beforeRecord_;
     std::chrono::steady_clock::time_point nextTry_{};
     std::chrono::milliseconds retryDelay_{0};
 };

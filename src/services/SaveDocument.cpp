@@ -700,7 +700,7 @@ Result<SaveContent> Parse(std::string_view text, const Rules& rules) {
     return FromJson(doc, rules);
 }
 
-Status Apply(const SaveContent& c, SettingsStore& prefs, SaveCommit& saves) {
+Status Apply(const SaveContent& c, SettingsStore& prefs, SaveCommit& saves, std::function<Status()> beforeRecord) {
     const SaveCommit::Staged before = saves.StagedFiles();
     saves.BeginBatch();  // nothing commits before everything is staged
     prefs.DeleteAll();
@@ -721,7 +721,9 @@ Status Apply(const SaveContent& c, SettingsStore& prefs, SaveCommit& saves) {
     put(kCoinFile, c.coins ? std::optional(EncodeSaveObjectCoin(*c.coins)) : std::nullopt);
     put(kRosterFile, c.roster ? std::optional(EncodeSaveObject(*c.roster)) : std::nullopt);
     put(kRemindersFile, c.reminders ? std::optional(Bytes(c.reminders->dump(2) + "\n")) : std::nullopt);
+    if (staged) saves.SetBeforeRecord(std::move(beforeRecord));
     Status done = staged ? saves.Commit() : staged;
+    saves.SetBeforeRecord({});
     if (!done) {
         // Nothing of it may land later with some other save.
         prefs.DiscardPending();

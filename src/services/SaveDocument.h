@@ -8,6 +8,7 @@
 // ranges, with an error naming the first field that is wrong. Applying one stages every
 // part in the data folder's commit and lands it in one transaction, or not at all.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,7 +77,9 @@ Result<SaveContent> Parse(std::string_view text, const Rules& rules);
 
 /// Replaces the saved game with `content` in one commit of `saves` (whose settings store
 /// must be `prefs`). On failure nothing is changed on disk and nothing stays pending.
-Status Apply(const SaveContent& content, SettingsStore& prefs, SaveCommit& saves);
+/// `beforeRecord`: what must be on disk before the new save counts (SaveCommit::SetBeforeRecord).
+Status Apply(const SaveContent& content, SettingsStore& prefs, SaveCommit& saves,
+             std::function<Status()> beforeRecord = {});
 
 /// The balance ("Coins") and the prestige level a content holds, for confirmations.
 std::string Balance(const SaveContent& content);

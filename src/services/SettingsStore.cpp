@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "services/AtomicFile.h"
 #include "services/Log.h"
@@ -89,38 +91,97 @@ SettingsStore::~SettingsStore() {
     }
 }
 
+namespace {
+// The tables of the settings file, as this version makes them. A file whose user_version
+// is kSchemaVersion was made (or completed) by this version: every one of them is there,
+// of these columns, and the file is in WAL mode, so an opening checks and creates nothing.
+constexpr int kSchemaVersion = 0x54560001;  // "TV", 1
+struct TableShape {
+    const char* name;
+    const char* columns;  // the columns it must have
+    const char* create;
+};
+constexpr TableShape kTables[] = {
+    {"prefs", "key,type,value", "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"},
+    {"device", "key,type,value", "CREATE TABLE IF NOT EXISTS device(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"},
+    {"statistics", "key,type,value",
+     "CREATE TABLE IF NOT EXISTS statistics(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"},
+    {"replaced_values", "key,reason,replaced_at,type,value",
+     "CREATE TABLE IF NOT EXISTS replaced_values(key TEXT NOT NULL, type TEXT, value, reason TEXT, "
+     "replaced_at TEXT NOT NULL);"},
+    {"save_generation", "file,number,removed",
+     "CREATE TABLE IF NOT EXISTS save_generation(number INTEGER NOT NULL, file TEXT NOT NULL, removed INTEGER NOT "
+     "NULL, PRIMARY KEY(number, file));"},
+};
+bool KnownTable(const std::string& name) {
+    for (const TableShape& t : kTables)
+        if (name == t.name) return true;
+    return false;
+}
+}  // namespace
+
+bool SettingsStore::KnowsSchema() const { return KnownTable(table_); }
+
+bool SettingsStore::SchemaCurrent() {
+    if (!KnowsSchema()) return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version;", -1, &st, nullptr) != SQLITE_OK) return false;
+    const bool current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == kSchemaVersion;
+    sqlite3_finalize(st);
+    return schemaCurrent_ = current;
+}
+
 bool SettingsStore::CreateSchema(bool quiet) {
-    return Exec(db_, "PRAGMA journal_mode=WAL;", quiet) &&
-           Exec(db_,
-                ("CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);").c_str(),
-                quiet) &&
-           Exec(db_,
-                "CREATE TABLE IF NOT EXISTS replaced_values(key TEXT NOT NULL, type TEXT, value, reason TEXT, "
-                "replaced_at TEXT NOT NULL);",
-                quiet);
+    // What this store needs: a full disk or a read-only file leaves tables that exist as
+    // they are, so these succeed wherever the store can be used at all.
+    const std::string own =
+        "CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);";
+    if (!Exec(db_, "PRAGMA journal_mode=WAL;", quiet) || !Exec(db_, own.c_str(), quiet) ||
+        !Exec(db_, kTables[3].create, quiet))
+        return false;
+    if (!KnowsSchema()) return true;
+    // The other tables and the version that says all are there, in one transaction; where
+    // that cannot be written now, the next opening checks again.
+    std::string all = "BEGIN IMMEDIATE;";
+    for (const TableShape& t : kTables) all += t.create;
+    all += "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+    if (Exec(db_, all.c_str(), /*quiet=*/true)) {
+        schemaCurrent_ = true;
+    } else if (!sqlite3_get_autocommit(db_)) {
+        Exec(db_, "ROLLBACK;", true);
+    }
+    return true;
 }
 
 // The tables hold the columns this version reads (a file of the same name from another
-// program may have a prefs table of its own).
+// program may have a prefs table of its own); more columns do no harm.
 bool SettingsStore::SchemaFits() {
-    auto columns = [this](const char* table, bool& exists) {
-        std::set<std::string> names;
-        sqlite3_stmt* st = nullptr;
-        const std::string sql = std::string("PRAGMA table_info(") + table + ");";
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return names;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* n = sqlite3_column_text(st, 1)) names.insert(reinterpret_cast<const char*>(n));
-        sqlite3_finalize(st);
-        exists = !names.empty();
-        return names;
+    std::map<std::string, std::set<std::string>> found;  // each existing table's columns
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c WHERE m.type = 'table';";
+    // A file that cannot be read now says why at the next step (creating the tables).
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return true;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        const unsigned char* c = sqlite3_column_text(st, 1);
+        if (t && c) found[reinterpret_cast<const char*>(t)].insert(reinterpret_cast<const char*>(c));
+    }
+    sqlite3_finalize(st);
+    auto fits = [&](const std::string& name, const std::string& columns) {
+        auto it = found.find(name);
+        if (it == found.end()) return true;
+        for (size_t from = 0; from <= columns.size();) {
+            const size_t comma = std::min(columns.find(',', from), columns.size());
+            if (!it->second.count(columns.substr(from, comma - from))) return false;
+            from = comma + 1;
+        }
+        return true;
     };
-    bool prefs = false, replaced = false;
-    auto p = columns(table_.c_str(), prefs);
-    auto r = columns("replaced_values", replaced);
-    const bool prefsFit = !prefs || (p.count("key") && p.count("type") && p.count("value"));
-    const bool replacedFit = !replaced || (r.count("key") && r.count("type") && r.count("value") && r.count("reason") &&
-                                           r.count("replaced_at"));
-    return prefsFit && replacedFit;
+    // A store of another table checks its own and the replaced values only.
+    if (!KnowsSchema()) return fits(table_, kTables[0].columns) && fits(kTables[3].name, kTables[3].columns);
+    for (const TableShape& t : kTables)
+        if (!fits(t.name, t.columns)) return false;
+    return true;
 }
 
 bool SettingsStore::MoveDamagedAside(const std::string& path, const std::string& why) {
@@ -152,6 +213,7 @@ std::pair<std::string, int> SettingsStore::OpenFailure(bool fits) const {
 bool SettingsStore::Open(const std::string& path) {
     path_ = path;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        schemaCurrent_ = false;
         const bool existed = std::filesystem::exists(path);
         bool opened =
             sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
@@ -159,7 +221,7 @@ bool SettingsStore::Open(const std::string& path) {
         if (opened) sqlite3_busy_timeout(db_, 3000);
         bool fits = true;
         // The tables are checked before anything is added: a file that is not ours stays as it was.
-        if (opened && (fits = SchemaFits()) && CreateSchema() && LoadAll()) {
+        if (opened && (SchemaCurrent() || ((fits = SchemaFits()) && CreateSchema())) && LoadAll()) {
             canResume_ = true;
             FlushReplaced();
             return true;
@@ -190,7 +252,7 @@ bool SettingsStore::OpenReadOnly(const std::string& why) {
     for (const char* suffix : {"?mode=ro", "?immutable=1"}) {
         const std::string uri = SqliteFileUri(path_) + suffix;
         if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-            SchemaFits() && LoadAll()) {
+            (SchemaCurrent() || SchemaFits()) && LoadAll()) {
             Log::Error("Settings store " + path_ + " can be read but not written (" + why +
                        "); play goes on and progress is saved again once the file can be written");
             canResume_ = true;
@@ -280,13 +342,16 @@ void SettingsStore::LoadRow(sqlite3_stmt* st) {
 
 bool SettingsStore::LoadAll() {
     sqlite3_stmt* st = nullptr;
-    bool hasPrefs = false;
-    const std::string exists = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table_ + "';";
-    if (sqlite3_prepare_v2(db_, exists.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
-    int rc = sqlite3_step(st);
-    hasPrefs = rc == SQLITE_ROW;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+    bool hasPrefs = schemaCurrent_;  // a file of this version holds every table
+    int rc = SQLITE_DONE;
+    if (!hasPrefs) {
+        const std::string exists = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + table_ + "';";
+        if (sqlite3_prepare_v2(db_, exists.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+        rc = sqlite3_step(st);
+        hasPrefs = rc == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+    }
     values_.clear();
     damaged_.clear();
     if (!hasPrefs) return true;  // a read-only file that never held settings
@@ -419,24 +484,22 @@ float SettingsStore::GetFloat(const std::string& key, float def) const {
     return def;
 }
 
-void SettingsStore::SetString(const std::string& key, const std::string& v) {
-    values_[key] = v;
+// A value the store already holds (on disk, or on its way there with the next commit) is
+// not written again: saving the whole state when little of it changed writes only that.
+void SettingsStore::Set(const std::string& key, Value v) {
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == v) return;  // a damaged row is never in values_
     damaged_.erase(key);
-    pending_[key] = Value(v);
+    pending_[key] = v;
+    if (it != values_.end())
+        it->second = std::move(v);
+    else
+        values_.emplace(key, std::move(v));
     dirty_ = true;
 }
-void SettingsStore::SetInt(const std::string& key, int32_t v) {
-    values_[key] = v;
-    damaged_.erase(key);
-    pending_[key] = Value(v);
-    dirty_ = true;
-}
-void SettingsStore::SetFloat(const std::string& key, float v) {
-    values_[key] = v;
-    damaged_.erase(key);
-    pending_[key] = Value(v);
-    dirty_ = true;
-}
+void SettingsStore::SetString(const std::string& key, const std::string& v) { Set(key, Value(v)); }
+void SettingsStore::SetInt(const std::string& key, int32_t v) { Set(key, Value(v)); }
+void SettingsStore::SetFloat(const std::string& key, float v) { Set(key, Value(v)); }
 
 bool SettingsStore::Commit() {
     if (commitHook_ && !inHook_) {

@@ -135,10 +135,15 @@ public:
     void GenerationFinished() { generationFinished_ = true; }
 
 private:
+    void Set(const std::string& key, Value v);
     bool LoadAll();
     /// One row of the settings table into the values (or the damaged ones).
     void LoadRow(sqlite3_stmt* st);
-    bool CreateSchema(bool quiet = false);          // quiet: failures are not logged
+    bool CreateSchema(bool quiet = false);  // quiet: failures are not logged
+    /// The file was made by this version (every table there, WAL mode): nothing to check.
+    bool SchemaCurrent();
+    /// The store's table is one of the file's known tables (prefs, device, statistics).
+    bool KnowsSchema() const;
     Status WriteGeneration(const Generation* gen);  // inside CommitTransaction
     Status WriteStagedTables();                     // inside CommitTransaction
     bool SchemaFits();
@@ -182,7 +187,8 @@ private:
     bool inHook_ = false;
     bool generationFinished_ = false;
     bool synchronousSet_ = false;
-    bool leaveLog_ = false;  // LeaveLogAtClose
+    bool schemaCurrent_ = false;  // SchemaCurrent, or CreateSchema made it so
+    bool leaveLog_ = false;       // LeaveLogAtClose
     /// Before closing with leaveLog_: a log that grew long is copied after all.
     void CopyLongLog();
     FailureNotice notice_;

@@ -16,7 +16,8 @@ Error Failed(sqlite3* db, const std::string& doing) {
 }  // namespace
 
 Status SettingsStore::WriteGeneration(const Generation* gen) {
-    if (sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK ||
+    // A file of this version has the table already.
+    if ((!schemaCurrent_ && sqlite3_exec(db_, kCreate, nullptr, nullptr, nullptr) != SQLITE_OK) ||
         sqlite3_exec(db_, "DELETE FROM save_generation;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Failed(db_, "recording the save files");
     if (!gen) return {};

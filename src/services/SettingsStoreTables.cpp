@@ -45,7 +45,10 @@ Status SettingsStore::WriteStagedTables() {
                                  table + " (" + sqlite3_errmsg(db_) + ")",
                              ErrorKind::Io);
         };
-        if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed("creating");
+        // A file of this version has its own tables already.
+        const bool exists = schemaCurrent_ && (table == "device" || table == "statistics");
+        if (!exists && sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return failed("creating");
         if (sqlite3_exec(db_, clear.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed("clearing");
         sqlite3_stmt* put = nullptr;
         if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &put, nullptr) != SQLITE_OK) return failed("filling");

@@ -132,6 +132,7 @@ void GameManager::Update(float dt) {
     else if (isBestCoin)
         isBestCoin = false;
     if (w.BackKeyHeld()) ESCPressed();
+    SaveWhilePlaying();
 }
 
 void GameManager::ShowCoins(Label& label) {

@@ -22,6 +22,7 @@
 //                                 doubled offline payout (through the seams)
 // The seams are implemented by coins/CoinsSeams.cpp, boosters/Awards.cpp and
 // offline/OfflineSeams.cpp.
+#include <chrono>
 #include <string>
 
 #include "engine/Component.h"
@@ -55,6 +56,9 @@ struct GameManagerSeams {
     void (*resolveAward)(const std::string& placement) = nullptr;
     // offline
     void (*giveDoubleMoney)() = nullptr;
+    /// After a save made while the game is on screen: records in the store that the game
+    /// was seen now, should it stop without going to the background (offline earnings).
+    void (*markSeen)(GameManager& gm) = nullptr;
 };
 
 class GameManager : public Component {
@@ -127,6 +131,8 @@ public:
     static void RegisterStateTable();
     /// The two one-shot marks of the next scene load, cleared (part of the reset).
     static void ResetLoadFlags() { keepStoreAtNextLoad_ = saveAtNextLoad_ = false; }
+    /// The timed save starts counting again (part of the reset).
+    static void ResetTimedSave() { lastTimedSave_ = lastSeenMarked_ = WallTime{}; }
 
     // ---- the work the subsystems do for the controller ----
     static inline GameManagerSeams seams;
@@ -173,7 +179,24 @@ public:
 
     // ---- saved settings ----
     void GetAllVars();
+    /// Writes the state to the store (committed at the end of the frame) and, while the
+    /// game is on screen, the moment as the last one it was seen (markSeen).
     void SaveAllVars();
+
+    // ---- the timed save while playing ----
+    // A game killed during play (SIGKILL, the power gone) keeps what the disk holds: the
+    // controller saves every few seconds of wall-clock time when the state changed, so a
+    // kill loses at most those seconds. Wall-clock, not game time: a run that plays faster
+    // than real time (the simulator) writes no faster. With nothing changed, only the
+    // moment the game was last seen is written again, now and then.
+    using WallTime = std::chrono::steady_clock::time_point;
+    static constexpr std::chrono::seconds kSaveEvery{5};
+    static constexpr std::chrono::seconds kSeenEvery{60};
+    /// The wall clock of the timed save (tests put their own).
+    static inline WallTime (*wallNow)() = &std::chrono::steady_clock::now;
+    /// The per-frame check: saves when kSaveEvery has passed since the last check and
+    /// something changed (or the last-seen moment is kSeenEvery old).
+    void SaveWhilePlaying();
 
     // ---- sound and music ----
     void ToggleMusic();
@@ -253,6 +276,11 @@ private:
     bool oldSaveMoved_ = false;
     static inline bool keepStoreAtNextLoad_ = false;
     static inline bool saveAtNextLoad_ = false;
+    // The timed save: the last check (none yet: the first frame starts the count) and the
+    // last time the moment of being seen was written.
+    static inline WallTime lastTimedSave_{};
+    static inline WallTime lastSeenMarked_{};
+    void MarkSeen();
     BigInteger coinsBeforeUnload_ = 0;
     void SaveAfterSceneUnload(bool unloaded);
     // The balance label is written again only when the balance, the number notation or the

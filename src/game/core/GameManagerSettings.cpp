@@ -68,4 +68,5 @@ void GameManager::GetAllVars() {
 void GameManager::SaveAllVars() {
     RegisterStateTable();
     GameState::SaveAll(*world().platform().settings);
+    MarkSeen();
 }

@@ -70,6 +70,7 @@ StateTable ControllerTable() {
         .resetOthers =
             [] {
                 G::ResetLoadFlags();
+                G::ResetTimedSave();
                 SetNotation(Notation::Suffixes);  // the amounts' notation (this machine's choice)
             },
     };

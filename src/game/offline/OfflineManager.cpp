@@ -98,10 +98,11 @@ void OfflineManager::OnApplicationPause(bool paused) {
     World& w = world();
     GameManager* gm = GameManager::Controller();
     if (paused) {
-        CoinBaseRuntime* bronze = CoinsManager::Find("Bronze");
-        if (!bronze || bronze->Worth <= 1) {
+        if (!EarningsApply()) {
             // Offline earnings do not apply yet, but the state is saved all the same: the
             // return reloads it, and whatever was earned since the last save would be gone.
+            // The absence is none to pay for, whatever a load during play brought in.
+            GameManager::WasOffline = false;
             if (gm) gm->SaveAllVars();
             return;
         }
@@ -135,7 +136,11 @@ void OfflineManager::OnApplicationPause(bool paused) {
 
 void OfflineManager::DoOfflineThings() {
     GameManager::WasOffline = false;
+    // The return is handled once: at once the store no longer holds the absence, but this
+    // moment as the last one the game was seen (MarkSeen; "False" where offline earnings do
+    // not apply), so a later start pays only for what follows.
     settings_codec::SetBool(*world().platform().settings, "WasOFF", false);
+    MarkSeen(world());
     if (GameManager::WasOfflineWithAd) {
         GameManager::WasOfflineWithAd = false;
         return;
@@ -144,6 +149,32 @@ void OfflineManager::DoOfflineThings() {
         SetOfflineMenu(true);
     else
         ExplainNoPay();
+}
+
+bool OfflineManager::EarningsApply() {
+    CoinBaseRuntime* bronze = CoinsManager::Find("Bronze");
+    return bronze && bronze->Worth > 1;
+}
+
+// The moment the game was last seen, for a game that stops without going to the background
+// first: killed, the power gone, a run that simply ends. Every save made while the game is
+// on screen (the timed save every few seconds of play, a purchase, a scene change) writes
+// the moment of saving under "OffDate" and, once offline earnings apply, "True" under
+// "WasOFF", the pair that going to the background writes. So the store always tells the
+// next start what to pay should the game stop right now:
+// - after a kill during play, the time from the last save that reached the disk to the
+//   next start is paid as time away (the game was closed for it); the time played before
+//   that save is never paid, and the few seconds played between it and the kill, whose
+//   coins were lost with the process, count as away;
+// - after a kill in the background, the moment it left stands (no save runs while away);
+// - a return handled at start-up or from the background writes its own moment at once,
+//   so it is paid once, and a kill right after it still pays the time that follows.
+// The fields in memory are left alone: they describe the last trip to the background.
+void OfflineManager::MarkSeen(World& w) {
+    if (w.Paused() || !w.platform().settings || !w.platform().clock || !EarningsApply()) return;
+    SettingsStore& s = *w.platform().settings;
+    s.SetString("OffDate", w.platform().clock->Now().ToIso8601());
+    settings_codec::SetBool(s, "WasOFF", true);
 }
 
 void OfflineManager::ExplainNoPay() {

@@ -11,6 +11,8 @@
 #include "engine/GameObject.h"
 #include "engine/UI.h"
 
+class World;
+
 class OfflineManager : public Component {
 public:
     /// Told on a return that paid nothing because no mini game works while away.
@@ -27,6 +29,11 @@ public:
     void OnApplicationPause(bool paused) override;
 
     void DoOfflineThings();
+    /// Records in the store that the game is seen running now (see the .cpp): nothing while
+    /// the app is away, whose own save records the moment it left.
+    static void MarkSeen(World& w);
+    /// Offline earnings apply once "Bronze" is worth more than 1.
+    static bool EarningsApply();
     /// Computes MoneytoAdd and fills the labels; false when no amount results (the
     /// hourly value or the product is beyond single precision), MoneytoAdd untouched.
     bool CalculateOfflineCash();

@@ -29,4 +29,7 @@ void GiveDoubleMoney() {
 }
 }  // namespace
 
-void subsystems::InstallOfflineSeams() { GameManager::seams.giveDoubleMoney = &GiveDoubleMoney; }
+void subsystems::InstallOfflineSeams() {
+    GameManager::seams.giveDoubleMoney = &GiveDoubleMoney;
+    GameManager::seams.markSeen = [](GameManager& gm) { OfflineManager::MarkSeen(gm.world()); };
+}

@@ -889,13 +889,16 @@ TEST(CoinsDriver, TenTapsOnAFreshGameCreditExactlyTenOnceTheCoinsHaveFallen) {
     EXPECT_EQ(last["AllCoins"].back()["CoinDesign"], 0);
 }
 
-// A run nobody watches (the economy simulator) leaves out only looks: the same taps and
-// tube production credit the same coins, and the coins in flight are where they would be.
+// A run nobody watches (the economy simulator) leaves out only looks and where coins in
+// flight are: the same taps, bursts and tube production make and credit the same coins in
+// the same frames, also across a stretch in the background and a scene change.
 TEST(CoinsUnwatched, PlaysTheSameGameAsAWatchedRun) {
     using G = GameManager;
     struct Outcome {
-        std::string coins, flight;
-        int spinning = 0;  // coins whose picture is narrower than at rest
+        std::string frames;  // per frame: the balance and the coins in flight
+        std::string kinds;   // the coins in flight before the scene change
+        int spinning = 0;    // coins whose picture is narrower than at rest
+        bool tubeCoins = false;
     };
     auto play = [](bool unwatched) {
         TestWorld tw;
@@ -905,29 +908,42 @@ TEST(CoinsUnwatched, PlaysTheSameGameAsAWatchedRun) {
         G::CoinsPerClick = 5;
         G::CoinsPerSecond = 30;  // tube coins run down the tube and fall
         Outcome out;
-        for (int frame = 0; frame < 240; ++frame) {
+        auto look = [&] {
+            int live = 0;
+            for (const auto& o : tw.world().Objects())
+                if (o->GetComponent<CoinBehaviour>() && !o->DestroyPending()) {
+                    ++live;
+                    out.tubeCoins = out.tubeCoins || o->name == "TubeCoin";
+                    auto* sr = o->GetComponent<SpriteRenderer>();
+                    if (sr && sr->size.x < sr->size.y * 0.99f) ++out.spinning;
+                }
+            out.frames += bigint::ToText(G::Coins) + " " + std::to_string(live) + "\n";
+        };
+        for (int frame = 0; frame < 300; ++frame) {
             if (frame % 12 == 0) {
                 EXPECT_TRUE(tw.Click("Block"));
             }
+            if (frame == 100) G::Controller()->CoinExplosion(20);
+            if (frame == 150 || frame == 170) tw.world().SendApplicationPause(frame == 150);
             tw.Frames(1);
+            look();
         }
-        out.coins = bigint::ToText(G::Coins);
-        for (const auto& o : tw.world().Objects()) {
-            auto* coin = o->GetComponent<CoinBehaviour>();
-            if (!coin || o->Destroyed()) continue;
-            const Vec3 p = o->Position();
-            out.flight += o->name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
-                          (coin->MyCoinBase ? coin->MyCoinBase->Name : "") + "\n";
-            if (auto* sr = o->GetComponent<SpriteRenderer>(); sr && sr->size.x < sr->size.y * 0.99f) ++out.spinning;
+        for (const auto& o : tw.world().Objects())
+            if (auto* coin = o->GetComponent<CoinBehaviour>(); coin && !o->DestroyPending())
+                out.kinds += o->name + " " + (coin->MyCoinBase ? coin->MyCoinBase->Name : "") + "\n";
+        EXPECT_TRUE(tw.Click("GotoShop"));
+        for (int frame = 0; frame < 60; ++frame) {
+            tw.Frames(1);
+            look();
         }
         return out;
     };
     const Outcome watched = play(false), unwatched = play(true);
-    ASSERT_FALSE(watched.flight.empty());
-    EXPECT_NE(watched.flight.find("TubeCoin"), std::string::npos);
-    EXPECT_NE(watched.coins, "0");
-    EXPECT_EQ(unwatched.coins, watched.coins);
-    EXPECT_EQ(unwatched.flight, watched.flight);
+    EXPECT_TRUE(watched.tubeCoins);
+    EXPECT_NE(watched.kinds.find("TubeCoin"), std::string::npos);
+    EXPECT_NE(watched.frames.find("\n1"), std::string::npos);  // coins were credited
+    EXPECT_EQ(unwatched.frames, watched.frames);
+    EXPECT_EQ(unwatched.kinds, watched.kinds);
     EXPECT_GT(watched.spinning, 0);
     EXPECT_EQ(unwatched.spinning, 0);
 }

@@ -526,13 +526,41 @@ TEST_F(SoftwareRenderer, SpritesRasteriseOncePerSizeAcrossRunsAndWithinABudget) 
     fs::remove_all(cache);
 }
 
+namespace {
+bool InTriangle(const SDL_FPoint* t, float px, float py) {
+    auto side = [&](SDL_FPoint a, SDL_FPoint b) { return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x); };
+    const float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+    return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+// Marks the pixels whose centre a wedge holds, or is a pixel away from one.
+void MarkNearWedges(const std::vector<SDL_FPoint>& t, int w, int h, std::vector<char>& marks) {
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        const float minX = std::min({t[i].x, t[i + 1].x, t[i + 2].x}) - 1;
+        const float maxX = std::max({t[i].x, t[i + 1].x, t[i + 2].x}) + 1;
+        const float minY = std::min({t[i].y, t[i + 1].y, t[i + 2].y}) - 1;
+        const float maxY = std::max({t[i].y, t[i + 1].y, t[i + 2].y}) + 1;
+        for (int y = std::max(0, int(minY)); y < std::min(h, int(maxY) + 1); ++y)
+            for (int x = std::max(0, int(minX)); x < std::min(w, int(maxX) + 1); ++x) {
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || InTriangle(&t[i], float(x) + 0.5f + float(dx), float(y) + 0.5f + float(dy));
+                marks[size_t(y) * size_t(w) + size_t(x)] |= near;
+            }
+    }
+}
+}  // namespace
+
 // Drawing only the changed parts over the last frame gives the pixels of drawing the
 // frame whole: the main scene (the glow turning, clouds drifting, the block tapped) for
 // two seconds, each frame drawn in part over the whole drawing of the frame before.
-// Outside the parts every pixel must be the same. Inside them the software renderer
-// samples a scaled picture cut by the clip from a slightly different texel (OpenGL's
-// scissor does not), so there the check is a part as large as the play area, which
-// must come out exactly as the whole frame.
+// The turning glow is drawn only in wedges around its rays' edges; the rest of it stays
+// as it was. Outside the parts and wedges every pixel must be as the whole frame's,
+// within the turn profile's tolerance. Inside the parts the software renderer samples a
+// scaled picture cut by the clip from a slightly different texel (OpenGL's scissor does
+// not), so there the check is a part as large as the play area, which must come out
+// exactly as the whole frame.
 TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
     const int w = surface_->w, h = surface_->h;
     SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -542,15 +570,26 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
     auto pixel = [](SDL_Surface* s, int x, int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
     };
+    // A kept pixel of the turning glow may be this far from the whole frame's (a level of
+    // the blend's rounding on top of the profile's tolerance); every other kept pixel is exact.
+    const int kKept = int(TurnProfile::kTolerance) + 1;
+    auto apart = [](uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        return most;
+    };
     {
         DrawListRenderer part(renderer_, TestWorld::AssetsDir()), whole(wholeRenderer, TestWorld::AssetsDir());
         FrameDamage damage;
         damage.SetReach(part.Reach());
         damage.SetCore(part.Core());
+        damage.SetTurns(part.Turns());
         TestWorld tw;
         tw.StartGame();
         DrawList list;
-        long long drawn = 0, partial = 0;
+        long long drawn = 0, partial = 0, swept = 0;
+        std::vector<char> inSweep(size_t(w) * size_t(h));
         for (int frame = 0; frame < 120; ++frame) {
             if (frame % 30 == 10) {
                 ASSERT_TRUE(tw.Click("Block"));
@@ -563,11 +602,21 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
                             static_cast<uint8_t*>(wholeSurface->pixels) + y * wholeSurface->pitch, size_t(w) * 4);
             const SDL_Rect dirty = damage.Update(list, w, h);
             const bool inPart = !(dirty.w == w && dirty.h == h);
+            std::fill(inSweep.begin(), inSweep.end(), 0);
+            SDL_Rect glowBounds{0, 0, 0, 0};
+            const Letterbox box{float(w), float(h)};
+            for (const DrawCommand& c : list.commands)
+                if (c.kind == DrawCommand::Kind::Sprite && c.sprite.str() == "fx/glow.svg")
+                    glowBounds = CommandBounds(c, box, PlayArea(box));
             if (inPart) {
                 for (const SDL_Rect& r : damage.Parts()) {
                     part.DrawPart(list, w, h, r);
                     drawn += (long long)r.w * r.h;
                 }
+                const auto& t = damage.Sweeps();
+                if (!t.empty()) part.DrawSweeps(list, w, h, t, damage.SweepBounds());
+                swept += !t.empty();
+                MarkNearWedges(t, w, h, inSweep);
                 ++partial;
             } else {
                 part.Draw(list, w, h, true);
@@ -575,15 +624,19 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
             SDL_RenderFlush(renderer_);
             whole.Draw(list, w, h, true);
             SDL_RenderFlush(wholeRenderer);
-            long long outside = 0, differing = 0;
+            long long stale = 0, differing = 0;
+            for (const SDL_Rect& r : damage.Parts())
+                for (int y = std::max(0, r.y); y < std::min(h, r.y + r.h); ++y)
+                    std::fill_n(inSweep.begin() + y * w + std::max(0, r.x),
+                                std::max(0, std::min(w, r.x + r.w) - std::max(0, r.x)), 1);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    bool covered = !inPart;
-                    for (const SDL_Rect& r : damage.Parts())
-                        covered = covered || (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h);
-                    if (!covered) outside += pixel(surface_, x, y) != pixel(wholeSurface, x, y);
+                    const bool covered = !inPart || inSweep[size_t(y) * size_t(w) + size_t(x)];
+                    const bool glow = x >= glowBounds.x && y >= glowBounds.y && x < glowBounds.x + glowBounds.w &&
+                                      y < glowBounds.y + glowBounds.h;
+                    if (!covered) stale += apart(pixel(surface_, x, y), pixel(wholeSurface, x, y)) > (glow ? kKept : 0);
                 }
-            ASSERT_EQ(outside, 0) << "frame " << frame << ": pixels that changed were not drawn again";
+            ASSERT_EQ(stale, 0) << "frame " << frame << ": pixels left as they were changed more than a turn keeps";
             part.DrawPart(list, w, h, {0, 0, w, h});
             SDL_RenderFlush(renderer_);
             for (int y = 0; y < h; ++y)
@@ -591,6 +644,7 @@ TEST_F(SoftwareRenderer, FramesDrawnInPartMatchFramesDrawnWhole) {
             ASSERT_EQ(differing, 0) << "frame " << frame << ": the play area drawn as a part differs";
         }
         EXPECT_GT(partial, 100) << "the scene was drawn whole nearly every frame";
+        EXPECT_GT(swept, 100) << "the glow was not drawn in wedges";
         EXPECT_LT(drawn, partial * w * h / 2) << "the parts drawn cover most of the window";
     }
     SDL_DestroyRenderer(wholeRenderer);

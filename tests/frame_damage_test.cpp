@@ -6,7 +6,11 @@
 #include <deque>
 #include <string>
 
+#include <algorithm>
+#include <cmath>
+
 #include "backends/sdl/FrameDamage.h"
+#include "backends/sdl/TurnProfile.h"
 
 namespace {
 
@@ -120,4 +124,161 @@ TEST(FrameDamage, ATextChangedInPlaceIsAChange) {
     EXPECT_EQ(damage.Update(list, 540, 960).w, 0);
     label = "13";
     EXPECT_GT(damage.Update(list, 540, 960).w, 0);
+}
+
+namespace {
+// A square picture drawn from a function of the distance from its middle (0 to 1 at the
+// edge's midpoint) and the angle (radians, y down), straight alpha.
+SDL_Surface* Picture(int size, float (*alpha)(float r, float angle)) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    const float half = float(size) * 0.5f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = float(x) + 0.5f - half, dy = float(y) + 0.5f - half;
+            const float a = std::clamp(alpha(std::hypot(dx, dy) / half, std::atan2(dy, dx)), 0.0f, 1.0f);
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, 255, 240, 160, Uint8(std::lround(a * 255)));
+        }
+    return s;
+}
+
+constexpr float kPi = 3.14159265f;
+// Eight rays 20 degrees wide, their light fading outwards, on a faint halo.
+float Rays(float r, float angle) {
+    const float inRay = std::fmod(angle + 2 * kPi, kPi / 4) < kPi / 9 ? 0.6f : 0.0f;
+    return (inRay + 0.2f) * std::max(0.0f, 1 - r);
+}
+}  // namespace
+
+// Where a picture changes when it turns: along its rays' edges only, and nowhere
+// gained when it changes with the angle everywhere or is not square.
+TEST(TurnProfile, RaysChangeOnlyAlongTheirEdges) {
+    struct Case {
+        const char* what;
+        float (*alpha)(float, float);
+        int width, height;
+        size_t least, most;  // channels; 0: not usable
+    };
+    const Case cases[] = {
+        {"eight rays: two edges each", Rays, 160, 160, 16, 16},
+        {"light growing slowly round the circle", [](float r, float a) { return (a + kPi) / (2 * kPi) * (1 - r); }, 160,
+         160, 0, 0},
+        {"the same everywhere at a distance (a stray texel or two)", [](float r, float) { return 1 - r; }, 160, 160, 0,
+         2},
+        {"not square", Rays, 160, 120, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SDL_Surface* s = Picture(std::max(c.width, c.height), c.alpha);
+        if (c.height != c.width) {
+            SDL_Surface* cut = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_BlitSurface(s, nullptr, cut, nullptr);
+            SDL_FreeSurface(s);
+            s = cut;
+        }
+        const TurnProfile p = AnalyseTurns(s);
+        SDL_FreeSurface(s);
+        const size_t channels = p.Usable() ? p.channels.size() : 0;
+        EXPECT_TRUE(channels >= c.least && channels <= c.most) << c.what << ": " << channels << " channels";
+    }
+
+    SDL_Surface* s = Picture(160, Rays);
+    const TurnProfile p = AnalyseTurns(s);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(p.Usable());
+    // Every edge (at multiples of 45 degrees, and 20 past them) lies in a channel at every
+    // radius, and halfway out the channels are narrow.
+    for (int ray = 0; ray < 8; ++ray)
+        for (float at : {float(ray) * 45.0f, float(ray) * 45.0f + 20.0f}) {
+            bool held = false;
+            for (const TurnProfile::Channel& channel : p.channels) {
+                bool everywhere = true;
+                for (const TurnProfile::Band& band : channel.bands) {
+                    const float from = float(band.first) * 360.0f / float(p.bins);
+                    const float to = float(band.last + 1) * 360.0f / float(p.bins);
+                    everywhere =
+                        everywhere && band.first <= band.last && std::fmod(at - from + 720.0f, 360.0f) <= to - from;
+                }
+                held = held || everywhere;
+            }
+            EXPECT_TRUE(held) << "the edge at " << at << " degrees";
+        }
+    for (const TurnProfile::Channel& channel : p.channels) {
+        const TurnProfile::Band& middle = channel.bands[channel.bands.size() / 2];
+        EXPECT_LT(float(middle.last + 1 - middle.first) * 360.0f / float(p.bins), 4.0f);
+    }
+}
+
+// A picture that only turned changes in wedges around its edges, not in its whole
+// circle; where a text reaches them, their bounds are parts instead; a large turn is
+// its circle again.
+TEST(FrameDamage, ATurnedPictureChangesInWedges) {
+    const int w = 540, h = 960;  // half the canvas
+    SDL_Surface* s = Picture(192, Rays);
+    const TurnProfile profile = AnalyseTurns(s);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(profile.Usable());
+    DrawList list;
+    list.clearColor = Color(0.1f, 0.2f, 0.3f);
+    list.commands = {Sprite(540, 960, 384, "fx/rays.svg")};
+    FrameDamage damage;
+    damage.SetTurns([&](const std::string& sprite, float) { return sprite == "fx/rays.svg" ? &profile : nullptr; });
+    damage.Update(list, w, h);
+
+    auto area = [](const std::vector<SDL_FPoint>& t) {
+        double sum = 0;
+        for (size_t i = 0; i + 2 < t.size(); i += 3)
+            sum +=
+                std::abs((t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) - (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y));
+        return sum * 0.5;
+    };
+    auto inside = [](const std::vector<SDL_FPoint>& t, float x, float y) {
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+            auto side = [&](SDL_FPoint a, SDL_FPoint b) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+            const float s0 = side(t[i], t[i + 1]), s1 = side(t[i + 1], t[i + 2]), s2 = side(t[i + 2], t[i]);
+            if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+        }
+        return false;
+    };
+    list.commands[0].rotation = 3.0f;
+    damage.Update(list, w, h);
+    const auto& wedges = damage.Sweeps();
+    ASSERT_FALSE(wedges.empty());
+    const double circle = 3.14159 * 96 * 96;
+    EXPECT_LT(area(wedges), circle / 2) << "the wedges are most of the circle";
+    // The picture's edges sit at 0 and 20 degrees on screen before it turns (y down); a
+    // positive rotation moves them the other way round.
+    const float cx = 270, cy = 480, r = 70;
+    for (float deg : {0.0f, -1.5f, -3.0f, 20.0f, 18.5f, 17.0f, 43.5f, 63.5f}) {
+        const float a = deg * kPi / 180;
+        EXPECT_TRUE(inside(wedges, cx + r * std::cos(a), cy + r * std::sin(a))) << "an edge at " << deg;
+    }
+    for (float deg : {4.5f, 10.0f, 24.5f, 32.0f, 49.5f}) {
+        const float a = deg * kPi / 180;
+        EXPECT_FALSE(inside(wedges, cx + r * std::cos(a), cy + r * std::sin(a))) << "steady light at " << deg;
+    }
+    for (size_t i = 0; i < damage.Parts().size(); ++i)
+        EXPECT_LT(damage.Parts()[i].w, 64) << "only the middle, where the edges meet, is a part";
+
+    // A text over the right-hand rays: there the wedges' bounds are parts.
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.cx = 540 + 150;
+    text.cy = 960;
+    text.w = 100;
+    text.h = 40;
+    text.fontSize = 40;
+    text.text = Kept("99");
+    list.commands.push_back(text);
+    damage.Update(list, w, h);
+    list.commands[0].rotation = 6.0f;
+    damage.Update(list, w, h);
+    EXPECT_FALSE(inside(damage.Sweeps(), cx + r, cy)) << "a wedge under the text";
+    bool partThere = false;
+    for (const SDL_Rect& p : damage.Parts()) partThere = partThere || Contains(p, int(cx + r), int(cy));
+    EXPECT_TRUE(partThere) << "the edge under the text is in no part";
+
+    list.commands[0].rotation = 30.0f;
+    const SDL_Rect all = damage.Update(list, w, h);
+    EXPECT_TRUE(damage.Sweeps().empty()) << "a large turn";
+    EXPECT_TRUE(Contains(all, int(cx + 90), int(cy)) && Contains(all, int(cx - 90), int(cy)));
 }

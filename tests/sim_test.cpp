@@ -140,3 +140,31 @@ TEST(SimRun, SamePlanAndSeedGiveTheSameRun) {
     EXPECT_EQ(runs[0].purchases, runs[1].purchases);
     EXPECT_EQ(csvs[0], csvs[1]);
 }
+
+// A run nobody watches (the simulator's) plays the same game as one drawn for a window:
+// tube coins, taps, bursts of the boosters and of the time away, a prestige; the same CSV.
+TEST(SimRun, UnwatchedRunIsTheWatchedRun) {
+    TestWorld tw;
+    sim::Options o;
+    o.assetsDir = TestWorld::AssetsDir();
+    o.ads = true;
+    o.plan = {{false, 240}, {true, 300}, {false, 30}};
+    o.progress = false;
+    std::vector<std::string> csvs;
+    std::vector<sim::Milestones> runs;
+    for (bool unwatched : {false, true}) {
+        o.unwatched = unwatched;
+        o.csv = tw.dataDir() + (unwatched ? "/unwatched.csv" : "/watched.csv");
+        std::ostringstream progress;
+        Result<sim::Milestones> m = sim::Run(o, progress);
+        ASSERT_TRUE(m) << m.error().message;
+        runs.push_back(*m);
+        std::ifstream in(o.csv);
+        csvs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_FALSE(runs[0].prestiges.empty());
+    EXPECT_TRUE(runs[0].firstMiniGame);
+    EXPECT_EQ(runs[1].balance, runs[0].balance);
+    EXPECT_EQ(runs[1].prestiges, runs[0].prestiges);
+    EXPECT_EQ(csvs[1], csvs[0]);
+}

@@ -79,7 +79,7 @@ Result<std::vector<Phase>> ParsePlan(const std::string& text) {
 const char* UsageText() {
     return "usage: tapvault sim [--strategy cheapest|value|idle] [--ads] [--taps-per-second N]\n"
            "                    [--no-wings] [--plan active:60m,away:2h,...] [--hours H] [--seed N]\n"
-           "                    [--dt SECONDS] [--csv FILE] [--assets DIR] [--quiet]\n";
+           "                    [--dt SECONDS] [--csv FILE] [--assets DIR] [--quiet] [--watched]\n";
 }
 
 namespace {
@@ -150,6 +150,10 @@ Status SetQuiet(FlagReader&, Options& o) {
     o.progress = false;
     return {};
 }
+Status SetWatched(FlagReader&, Options& o) {
+    o.unwatched = false;
+    return {};
+}
 
 // A flag either applies itself, or takes a number in [lo, hi] that `setNumber` stores.
 struct FlagRule {
@@ -165,6 +169,7 @@ const FlagRule kFlags[] = {
     {.name = "--ads", .takesValue = false, .apply = SetAds},
     {.name = "--no-wings", .takesValue = false, .apply = SetNoWings},
     {.name = "--quiet", .takesValue = false, .apply = SetQuiet},
+    {.name = "--watched", .takesValue = false, .apply = SetWatched},
     {.name = "--taps-per-second",
      .takesValue = true,
      .lo = 0,
@@ -737,7 +742,7 @@ Result<Milestones> Run(const Options& options, std::ostream& progress) {
     CoinsManager::ResetClassState();
     GameHost host;
     if (Status started = host.Init(app, nullptr); !started) return started.error();
-    host.world().platform().unwatched = true;  // nothing is drawn, and no one looks
+    host.world().platform().unwatched = options.unwatched;  // nothing is drawn, and no one looks
     host.Start();
     Player player(options, host, progress);
     if (Status csv = player.OpenCsv(); !csv) return csv.error();

@@ -34,6 +34,10 @@ struct Options {
     std::string csv;        // empty: no CSV
     std::string assetsDir;  // empty: found as the game finds it
     bool progress = true;   // a line on stderr now and then on long runs
+    // Nobody sees the picture, so the game may leave out what changes only how things
+    // look, or where (coins in flight). False plays every frame in full, as for a window;
+    // the run comes out the same.
+    bool unwatched = true;
 };
 
 /// Parses the words after `sim`.

@@ -1,6 +1,7 @@
 #pragma once
 // The random source. Injected through the platform so tests and the headless driver
 // can fix every draw with a seed.
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
@@ -12,6 +13,14 @@ public:
     virtual int Range(int a, int b) = 0;
     /// Real number between a and b, both included.
     virtual float RangeFloat(float a, float b) = 0;
+    /// Draws a whole number from 0 to 99 for each of `chances` in turn, as Range(0, 100)
+    /// does, until one falls below its chance; the index of that one, or `count` when none
+    /// does.
+    virtual size_t FirstBelow(const int* chances, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (Range(0, 100) < chances[i]) return i;
+        return count;
+    }
 };
 
 class SeededRandom : public IRandom {
@@ -22,6 +31,12 @@ public:
         if (a == b) return a;
         if (a < b) return std::uniform_int_distribution<int>(a, b - 1)(gen_);
         return std::uniform_int_distribution<int>(b + 1, a)(gen_);
+    }
+    size_t FirstBelow(const int* chances, size_t count) override {
+        std::uniform_int_distribution<int> hundred(0, 99);  // keeps no state between draws
+        for (size_t i = 0; i < count; ++i)
+            if (hundred(gen_) < chances[i]) return i;
+        return count;
     }
     float RangeFloat(float a, float b) override {
         if (a > b) std::swap(a, b);

@@ -92,6 +92,49 @@ void DrawListRenderer::DrawPart(const DrawList& list, int outputWidth, int outpu
     DrawCommands(list, &limit_);
 }
 
+bool DrawListRenderer::OpaqueUnder(const DrawList& list) {
+    // The first command drawn here: an upright opaque picture over all of it (the
+    // background) leaves nothing of the clear colour to see.
+    const PictureReach reach = Reach();
+    for (const DrawCommand& cmd : list.commands) {
+        if (cmd.w == 0 || cmd.h == 0) continue;
+        const SDL_Rect bounds = CommandBounds(cmd, box_, area_, &reach);
+        if (!SDL_HasIntersection(&bounds, &limit_)) continue;
+        if (cmd.kind != DrawCommand::Kind::Sprite || cmd.rotation != 0 || cmd.color.a < 1 || cmd.fillAmount < 1 ||
+            cmd.clip.enabled)
+            return false;
+        const SDL_FPoint core = sprites_.Core(cmd.sprite.str());
+        if (core.x < 1 || core.y < 1) return false;
+        const float s = box_.Scale();
+        const Vec2 c = box_.CanvasToOutput({cmd.cx, cmd.cy});
+        const float halfW = std::abs(cmd.w) * s * 0.5f, halfH = std::abs(cmd.h) * s * 0.5f;
+        return c.x - halfW <= float(limit_.x) && c.y - halfH <= float(limit_.y) &&
+               c.x + halfW >= float(limit_.x + limit_.w) && c.y + halfH >= float(limit_.y + limit_.h);
+    }
+    return false;
+}
+
+void DrawListRenderer::DrawSweeps(const DrawList& list, int outputWidth, int outputHeight,
+                                  const std::vector<SDL_FPoint>& triangles, const SDL_Rect& bounds) {
+    StartFrame(outputWidth, outputHeight, false);
+    if (triangles.size() < 3 || !SDL_IntersectRect(&bounds, &area_, &limit_)) return;
+    SDL_RenderSetClipRect(renderer_, &limit_);
+    if (!OpaqueUnder(list)) {
+        SDL_Color clear = ToSdl(list.clearColor);
+        clear.a = 255;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        BeginTriangles(clear);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            AddTriangle(AddVertex(triangles[i], clear), AddVertex(triangles[i + 1], clear),
+                        AddVertex(triangles[i + 2], clear));
+        FlushTriangles();
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    region_ = &triangles;
+    DrawCommands(list, &limit_);
+    region_ = nullptr;
+}
+
 void DrawListRenderer::DrawCommands(const DrawList& list, const SDL_Rect* only) {
     const PictureReach reach = Reach();
     currentClip_ = limit_;
@@ -107,6 +150,8 @@ void DrawListRenderer::DrawCommands(const DrawList& list, const SDL_Rect* only) 
             ++stats_.clipped;
             continue;
         }
+        // Texts and panels never reach the wedges (FrameDamage leaves them out there).
+        if (region_ && cmd.kind != DrawCommand::Kind::Sprite) continue;
         switch (cmd.kind) {
             case DrawCommand::Kind::Sprite:
                 DrawSprite(cmd);
@@ -152,6 +197,10 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         ++stats_.deferred;  // drawn from the next frame or so
         return;
     }
+    if (!tex && region_) {
+        ++stats_.deferred;  // a placeholder is not drawn in wedges: the frame is drawn whole next
+        return;
+    }
     if (!tex) {
         ++stats_.placeholders;
         SDL_Color magenta = kPlaceholderColor;
@@ -185,6 +234,10 @@ void DrawListRenderer::DrawSprite(const DrawCommand& cmd) {
         dst.w = float(src.w);
         dst.h = float(src.h);
     }
+    if (region_) {
+        DrawInRegion(*tex, src, dst, centre, cmd.rotation, cmd.flipX, tint);
+        return;
+    }
     if (cmd.rotation == 0 && !cmd.flipX) {
         SDL_RenderCopyF(renderer_, tex->texture, fill < 1 ? &src : nullptr, &dst);
         return;
@@ -215,6 +268,88 @@ void DrawListRenderer::DrawTurnedQuad(const SpriteTextureCache::Texture& tex, co
     AddTriangle(a, a + 2, a + 3);
     SDL_RenderGeometry(renderer_, tex.texture, vertices_.data(), int(vertices_.size()), indices_.data(),
                        int(indices_.size()));
+}
+
+namespace {
+// Where the edge between a and b crosses local x (axis 0) or y (axis 1) = `at`, worked
+// out from the lesser end, so the two triangles sharing an edge get the same point.
+ClipPoint Crossing(ClipPoint a, ClipPoint b, int axis, float at) {
+    auto key = [](const ClipPoint& p) { return std::pair(p.screen.x, p.screen.y); };
+    if (key(b) < key(a)) std::swap(a, b);
+    const float da = axis == 0 ? a.local.x : a.local.y, db = axis == 0 ? b.local.x : b.local.y;
+    const float t = (at - da) / (db - da);
+    return {{a.screen.x + t * (b.screen.x - a.screen.x), a.screen.y + t * (b.screen.y - a.screen.y)},
+            {a.local.x + t * (b.local.x - a.local.x), a.local.y + t * (b.local.y - a.local.y)}};
+}
+
+// Keeps the part of `poly` on one side of local x or y = `at` (`below`: the lesser side).
+void ClipSide(std::vector<ClipPoint>& poly, std::vector<ClipPoint>& out, int axis, float at, bool below) {
+    out.clear();
+    auto inside = [&](const ClipPoint& p) {
+        const float v = axis == 0 ? p.local.x : p.local.y;
+        return below ? v <= at : v >= at;
+    };
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const ClipPoint& a = poly[i];
+        const ClipPoint& b = poly[(i + 1) % poly.size()];
+        const bool ia = inside(a), ib = inside(b);
+        if (ia) out.push_back(a);
+        if (ia != ib) out.push_back(Crossing(a, b, axis, at));
+    }
+    poly.swap(out);
+}
+}  // namespace
+
+void DrawListRenderer::DrawInRegion(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, const SDL_FRect& dst,
+                                    Vec2 centre, float rotation, bool flipX, SDL_Color tint) {
+    // The picture's own frame: (0, 0) to (dst.w, dst.h) across its quad before it turns
+    // about its centre, as the renderer maps the texture.
+    const Rotation rot(rotation);
+    const float pivotX = rotation == 0 ? 0.0f : centre.x, pivotY = rotation == 0 ? 0.0f : centre.y;
+    auto toLocal = [&](SDL_FPoint p) -> SDL_FPoint {
+        if (rotation == 0) return {p.x - dst.x, p.y - dst.y};
+        const float dx = p.x - pivotX, dy = p.y - pivotY;
+        return {dx * rot.cos - dy * rot.sin + (centre.x - dst.x), dx * rot.sin + dy * rot.cos + (centre.y - dst.y)};
+    };
+    const float u0 = float(src.x) / float(tex.width), du = float(src.w) / float(tex.width) / dst.w;
+    const float v0 = float(src.y) / float(tex.height), dv = float(src.h) / float(tex.height) / dst.h;
+    const float uEnd = float(src.x + src.w) / float(tex.width);
+    BeginTriangles(tint);
+    std::vector<ClipPoint>& poly = clipPoly_;
+    std::vector<ClipPoint>& spare = clipSpare_;
+    const std::vector<SDL_FPoint>& tris = *region_;
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+        poly.clear();
+        int left = 0, right = 0, above = 0, below = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const ClipPoint p{tris[i + k], toLocal(tris[i + k])};
+            left += p.local.x < 0;
+            right += p.local.x > dst.w;
+            above += p.local.y < 0;
+            below += p.local.y > dst.h;
+            poly.push_back(p);
+        }
+        if (left == 3 || right == 3 || above == 3 || below == 3) continue;  // wholly outside the picture
+        if (left + right + above + below > 0) {
+            ClipSide(poly, spare, 0, 0, false);
+            ClipSide(poly, spare, 0, dst.w, true);
+            ClipSide(poly, spare, 1, 0, false);
+            ClipSide(poly, spare, 1, dst.h, true);
+        }
+        if (poly.size() < 3) continue;
+        const int first = int(vertices_.size());
+        for (const ClipPoint& p : poly) {
+            // Corners on the picture's edge may come out a rounding step past it, which the
+            // renderer refuses.
+            const float u = std::clamp(flipX ? uEnd - p.local.x * du : u0 + p.local.x * du, 0.0f, 1.0f);
+            vertices_.push_back({p.screen, tint, {u, std::clamp(v0 + p.local.y * dv, 0.0f, 1.0f)}});
+        }
+        for (int k = 1; k + 1 < int(poly.size()); ++k) AddTriangle(first, first + k, first + k + 1);
+    }
+    if (!indices_.empty()) {
+        SDL_RenderGeometry(renderer_, tex.texture, vertices_.data(), int(vertices_.size()), indices_.data(),
+                           int(indices_.size()));
+    }
 }
 
 int DrawListRenderer::CornerSegments(float radiusPx) {
@@ -260,8 +395,12 @@ void DrawListRenderer::AddTriangle(int a, int b, int c) {
     // look like an axis-aligned rectangle for one, and fills an integer rect instead:
     // that misreads fans of turned squares and leaves one-pixel seams in outlines. An
     // empty triangle in between keeps neighbours apart; exact shared corners stay, so
-    // the triangles still meet without cracks.
-    indices_.insert(indices_.end(), {0, 0, 0, a, b, c});
+    // the triangles still meet without cracks. Other renderers need no spacers (each costs
+    // a triangle set-up in a software OpenGL).
+    if (useGeometryForTurns_)
+        indices_.insert(indices_.end(), {0, 0, 0, a, b, c});
+    else
+        indices_.insert(indices_.end(), {a, b, c});
 }
 
 void DrawListRenderer::FlushTriangles() {

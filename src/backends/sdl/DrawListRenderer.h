@@ -15,6 +15,12 @@
 #include "backends/sdl/SpriteTextureCache.h"
 #include "engine/Render.h"
 
+/// A corner of a triangle clipped to a picture: on screen, and in the picture's own
+/// unturned frame.
+struct ClipPoint {
+    SDL_FPoint screen, local;
+};
+
 class DrawListRenderer {
 public:
     struct FrameStats {
@@ -42,6 +48,15 @@ public:
     /// target holds: the clear colour there, then every command that reaches into it,
     /// clipped to it. The pixels come out as a whole frame's would.
     void DrawPart(const DrawList& list, int outputWidth, int outputHeight, const SDL_Rect& only);
+    /// Draws only inside `triangles` (three points each, output pixels, none overlapping)
+    /// within `bounds`: the clear colour there, then every picture that reaches into
+    /// them, clipped to them (FrameDamage::Sweeps: no text or panel reaches there).
+    void DrawSweeps(const DrawList& list, int outputWidth, int outputHeight, const std::vector<SDL_FPoint>& triangles,
+                    const SDL_Rect& bounds);
+    /// Turn profiles of the pictures (FrameDamage).
+    PictureTurns Turns() {
+        return [this](const std::string& sprite, float pixelSize) { return sprites_.Turns(sprite, pixelSize); };
+    }
     /// Where the pictures show, for the bounds of turned ones (FrameDamage).
     PictureReach Reach() {
         return [this](const std::string& sprite) { return sprites_.Reach(sprite); };
@@ -66,6 +81,11 @@ private:
     void StartFrame(int outputWidth, int outputHeight, bool exactSprites);
     void DrawCommands(const DrawList& list, const SDL_Rect* only);
     void DrawSprite(const DrawCommand& cmd);
+    /// The first picture drawn inside limit_ is opaque and covers it all.
+    bool OpaqueUnder(const DrawList& list);
+    /// Draws the picture's quad (dst turned about `centre`) only inside region_.
+    void DrawInRegion(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, const SDL_FRect& dst, Vec2 centre,
+                      float rotation, bool flipX, SDL_Color tint);
     void DrawTurnedQuad(const SpriteTextureCache::Texture& tex, const SDL_Rect& src, Vec2 centre, float w, float h,
                         float shownW, float rotation, bool flipX, SDL_Color tint);
     void DrawPanel(const DrawCommand& cmd);
@@ -91,9 +111,11 @@ private:
     SDL_Rect area_{0, 0, 0, 0};
     SDL_Rect limit_{0, 0, 0, 0};  // where this frame draws: the play area, or the part asked for
     SDL_Rect currentClip_{0, 0, 0, 0};
+    const std::vector<SDL_FPoint>* region_ = nullptr;  // DrawSweeps' triangles while it draws
     FrameStats stats_;
     // Scratch buffers reused by every panel.
     std::vector<SDL_FPoint> outer_, inner_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
+    std::vector<ClipPoint> clipPoly_, clipSpare_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/sdl/Letterbox.h"
+#include "backends/sdl/TurnProfile.h"
 #include "engine/Render.h"
 
 /// How far from its centre a picture has anything to show: the largest sqrt(u*u + v*v)
@@ -24,6 +25,9 @@ inline constexpr float kCornerReach = 1.41421357f;
 /// The fully opaque middle of a picture: half its width and height as shares of the
 /// picture's (0 when it has none). What is drawn under it does not show.
 using PictureCore = std::function<SDL_FPoint(const std::string& sprite)>;
+/// Where a picture changes when it turns (null: anywhere), drawn `pixelSize` pixels
+/// across.
+using PictureTurns = std::function<const TurnProfile*(const std::string& sprite, float pixelSize)>;
 
 /// The output pixels a command can touch (with a margin for filtering and glyphs that
 /// reach past their advance), its clip and `area` applied; w == 0 when none.
@@ -49,6 +53,13 @@ public:
     const std::vector<SDL_Rect>& Parts() const { return parts_; }
     static constexpr size_t kMaxParts = 10;
     static constexpr size_t kMaxCovers = 8;
+    /// Where a picture that only turned changed: thin wedges around the edges of its rays
+    /// (see TurnProfile), as triangles (three points each) in output pixels, to be drawn
+    /// in full (every command under and over them) like the parts. They never overlap
+    /// one another, and no text or panel reaches them.
+    const std::vector<SDL_FPoint>& Sweeps() const { return sweeps_; }
+    /// The bounds of Sweeps() (w == 0 when there are none).
+    const SDL_Rect& SweepBounds() const { return sweepBounds_; }
     /// The next Update returns the whole frame (the kept frame was lost, or drawing it
     /// left something out).
     void Invalidate() { valid_ = false; }
@@ -57,6 +68,9 @@ public:
     /// Opaque middles of pictures: a change hidden under an unchanged opaque picture
     /// drawn after it changes nothing on screen (without it: every change counts).
     void SetCore(PictureCore core) { core_ = std::move(core); }
+    /// Turn profiles of pictures: a picture that only turned changes only around its
+    /// edges (without it: its whole circle).
+    void SetTurns(PictureTurns turns) { turns_ = std::move(turns); }
 
 private:
     struct Cover {
@@ -67,8 +81,44 @@ private:
     /// Adds the rectangle less what covers drawn after command `index` hide of it.
     void AddUncovered(const SDL_Rect& r, size_t index);
     void FindCovers(const DrawList& list, const Letterbox& box, const SDL_Rect& area, size_t common);
+    /// The wedges a sprite that only turned (from `before`) swept, when its profile allows.
+    bool AddSweep(const DrawCommand& now, float before, size_t index, const Letterbox& box, const SDL_Rect& area);
+    /// The wedges of a profile's channels turned from angle `lo` to `hi` (radians on
+    /// screen) at `half` pixels per half side, in strips_; false when they grow too wide.
+    bool BuildStrips(const TurnProfile& profile, float half, float lo, float hi);
+    bool MergeStrips(const TurnProfile& profile, float half);
+    void MergeNeighbours();
+    /// strips_ over fewer, longer bands (coarse_, at coarseRadii_ pixels).
+    void Coarsen();
+    void CoarsenBy(size_t step);
+    /// coarse_'s quads as sweeps (or parts where texts reach); their bounds.
+    SDL_Rect AddQuads(Vec2 centre, size_t index);
+    void AddChanged(const std::vector<DrawCommand>& now, const std::vector<DrawCommand>& before, size_t common,
+                    const Letterbox& box, const SDL_Rect& area);
+    /// A point hidden under a cover drawn after command `index`.
+    bool Covered(SDL_FPoint p, size_t index) const;
+    /// Texts and panels cannot be drawn in wedges: where one reaches, a wedge's bounds are
+    /// a part instead.
+    void FindBlockers(const DrawList& list, const Letterbox& box, const SDL_Rect& area);
+    bool Blocked(const SDL_Rect& quad) const;
     PictureReach reach_;
     PictureCore core_;
+    PictureTurns turns_;
+    std::vector<SDL_FPoint> sweeps_;
+    SDL_Rect sweepBounds_{0, 0, 0, 0};
+    std::vector<SDL_Rect> blockers_;  // bounds of this frame's texts and panels
+    struct Strip {
+        std::vector<float> left, right;  // angles at each boundary
+    };
+    /// Strip i stays half a pixel clear of the next (round the circle) at every boundary
+    /// from `from` on, at `radii` pixels.
+    static bool Apart(const std::vector<Strip>& strips, size_t i, const std::vector<float>& radii, size_t from);
+    std::vector<Strip> strips_;
+    std::vector<float> stripRadii_;
+    std::vector<size_t> coarseAt_;
+    std::vector<Strip> coarse_;
+    std::vector<float> coarseRadii_;
+    size_t firstBoundary_ = 0;  // of strips_: inside it the middle's square is drawn instead
     std::vector<Cover> covers_;
     std::vector<SDL_Rect> pieces_, next_;
     std::vector<SDL_Rect> parts_;

@@ -93,8 +93,10 @@ Status SdlBackend::Init(const SdlOptions& options) {
     drawer_ = std::make_unique<DrawListRenderer>(renderer_, options.assetsDir, options.spriteCacheDir);
     damage_.SetReach(drawer_->Reach());
     damage_.SetCore(drawer_->Core());
-    if (!options.offscreen && partial_.Open(window_, renderer_))
+    if (!options.offscreen && partial_.Open(window_, renderer_)) {
         Log::Debug("Frames are drawn and presented in part where they change");
+        damage_.SetTurns(drawer_->Turns());  // wedges of turning pictures are worth it only then
+    }
     if (!options.offscreen) SDL_ShowWindow(window_);
     windowed_ = {options.x, options.y, w, h};
     if (!options.fullscreen) windowed_ = WindowedGeometry();
@@ -122,6 +124,7 @@ void SdlBackend::Shutdown() {
     partial_.Close();
     damage_.SetReach(nullptr);
     damage_.SetCore(nullptr);
+    damage_.SetTurns(nullptr);
     drawer_.reset();  // textures before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -294,6 +297,15 @@ void SdlBackend::HandleKey(World& world, const SDL_KeyboardEvent& key, bool& qui
     }
 }
 
+namespace {
+long long TriangleArea(const std::vector<SDL_FPoint>& t) {
+    double area = 0;
+    for (size_t i = 0; i + 2 < t.size(); i += 3)
+        area += std::abs((t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) - (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y));
+    return (long long)std::lround(area * 0.5);
+}
+}  // namespace
+
 void SdlBackend::Render(const DrawList& list) {
     if (!renderer_) return;
     int w = 0, h = 0;
@@ -305,29 +317,36 @@ void SdlBackend::Render(const DrawList& list) {
     if (dirty.w <= 0 && !repaint_ && presented_) return;
     const bool whole = repaint_ || !presented_ || dirty.w <= 0 || (dirty.w == w && dirty.h == h);
     windowPixels_ += (long long)w * h;
-    if (partial_.Available()) {
-        // The back buffer still holds the frame on screen: only the changed part is drawn
-        // and copied to the window.
-        if (whole) {
-            drawer_->Draw(list, w, h);
-            partial_.Present(renderer_, {0, 0, w, h}, h);
-            drawnPixels_ += (long long)w * h;
-        } else {
-            for (const SDL_Rect& part : damage_.Parts()) {
-                drawer_->DrawPart(list, w, h, part);
-                drawnPixels_ += (long long)part.w * part.h;
-            }
-            for (const SDL_Rect& part : damage_.Parts()) partial_.Present(renderer_, part, h);
-            ++partialFrames_;
-        }
-    } else {
-        drawer_->Draw(list, w, h);
-        SDL_RenderPresent(renderer_);
-        drawnPixels_ += (long long)w * h;
-    }
     // A picture still being rasterised was left out or shown from another size: the frame
     // is drawn again once it is there.
-    if (drawer_->LastFrame().deferred > 0 || drawer_->LastFrame().standIns > 0) damage_.Invalidate();
+    bool again = false;
+    auto drew = [&]() { again = again || drawer_->LastFrame().deferred > 0 || drawer_->LastFrame().standIns > 0; };
+    if (partial_.Available() && !whole) {
+        // The back buffer still holds the frame on screen: only the changed part is drawn
+        // and copied to the window.
+        for (const SDL_Rect& part : damage_.Parts()) {
+            drawer_->DrawPart(list, w, h, part);
+            drew();
+            drawnPixels_ += (long long)part.w * part.h;
+        }
+        if (!damage_.Sweeps().empty()) {
+            drawer_->DrawSweeps(list, w, h, damage_.Sweeps(), damage_.SweepBounds());
+            drew();
+            drawnPixels_ += TriangleArea(damage_.Sweeps());
+        }
+        for (const SDL_Rect& part : damage_.Parts()) partial_.Present(renderer_, part, h);
+        if (!damage_.Sweeps().empty()) partial_.Present(renderer_, damage_.SweepBounds(), h);
+        ++partialFrames_;
+    } else {
+        drawer_->Draw(list, w, h);
+        drew();
+        if (partial_.Available())
+            partial_.Present(renderer_, {0, 0, w, h}, h);
+        else
+            SDL_RenderPresent(renderer_);
+        drawnPixels_ += (long long)w * h;
+    }
+    if (again) damage_.Invalidate();
     ++framesPresented_;
     repaint_ = false;
     if (!presented_) SetIcon();  // after the first frame: nothing on screen waits for it

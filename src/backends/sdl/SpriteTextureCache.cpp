@@ -205,8 +205,7 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Get(const std::string& pa
     return nullptr;
 }
 
-const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::string& key, Picture& pic, int bucket) {
-    ++madeThisFrame_;
+SDL_Surface* SpriteTextureCache::Load(Picture& pic, int bucket) {
     SDL_Surface* surface = nullptr;
     const std::string cached = cacheDir_.empty() ? std::string() : CacheFile(pic, bucket);
     if (!cached.empty()) {
@@ -233,6 +232,28 @@ const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::stri
                 std::remove(part.c_str());
         }
     }
+    return surface;
+}
+
+const TurnProfile* SpriteTextureCache::Turns(const std::string& path, float pixelSize) {
+    // Small pictures have little to gain.
+    if (pixelSize < kMinTurnProfileSize) return nullptr;
+    Picture& pic = Lookup(path);
+    if (pic.unusable) return nullptr;
+    const int bucket = BucketFor(pixelSize);
+    auto found = std::find_if(pic.turns.begin(), pic.turns.end(), [&](const auto& t) { return t.first == bucket; });
+    if (found == pic.turns.end()) {
+        SDL_Surface* surface = Load(pic, bucket);
+        pic.turns.emplace_back(bucket, surface ? AnalyseTurns(surface) : TurnProfile{});
+        if (surface) SDL_FreeSurface(surface);
+        found = std::prev(pic.turns.end());
+    }
+    return found->second.Usable() ? &found->second : nullptr;
+}
+
+const SpriteTextureCache::Texture* SpriteTextureCache::Rasterise(const std::string& key, Picture& pic, int bucket) {
+    ++madeThisFrame_;
+    SDL_Surface* surface = Load(pic, bucket);
     if (!surface) {
         Log::Warning("Cannot read sprite " + artDir_ + "/" + key + " (" + IMG_GetError() + "), drawing a placeholder");
         pic.unusable = true;

@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl/TurnProfile.h"
+
 class SpriteTextureCache {
 public:
     struct Texture {
@@ -35,6 +37,8 @@ public:
     static constexpr int kMaxBucket = 2048;
     // Time per frame for making new textures; the first one of a frame always goes.
     static constexpr double kBudgetSeconds = 0.004;
+    // Pictures drawn smaller than this have no turn profile.
+    static constexpr float kMinTurnProfileSize = 96;
 
     /// `cacheDir` (may be empty: no disk cache) keeps rasterised sizes across runs.
     SpriteTextureCache(SDL_Renderer* renderer, std::string artDir, size_t byteCap, std::string cacheDir = "");
@@ -63,6 +67,11 @@ public:
     /// smallest of its sizes made so far, none before any.
     SDL_FPoint Core(const std::string& path) const;
 
+    /// Where the picture changes when it turns, drawn `pixelSize` pixels across (null when
+    /// it changes nearly everywhere, or cannot be read). Worked out on the first call for
+    /// a size, from the cached bitmap or a new rasterisation.
+    const TurnProfile* Turns(const std::string& path, float pixelSize);
+
     size_t Bytes() const { return bytes_; }
     size_t Count() const { return lru_.size(); }
     size_t TotalRasterisations() const { return totalRasterised_; }
@@ -78,7 +87,10 @@ private:
         float reach = 0;          // of every size made so far
         SDL_FPoint core{-1, -1};  // the smallest of every size made so far (-1: none made)
         std::vector<Lru::iterator> sizes;
+        std::vector<std::pair<int, TurnProfile>> turns;  // by bucket
     };
+    /// The picture at one bucket as a surface: the cached bitmap, or rasterised (and cached).
+    SDL_Surface* Load(Picture& pic, int bucket);
 
     Picture& Lookup(const std::string& path);
     const Texture* Rasterise(const std::string& key, Picture& pic, int bucket);

@@ -4,6 +4,7 @@
 
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "game/coins/CoinFlights.h"
 #include "game/coins/FollowPath.h"
 #include "game/core/GameManager.h"
 #include "game/core/Statistics.h"
@@ -28,21 +29,29 @@ void CoinBehaviour::Start() {
         spinPhase_ = r->RangeFloat(0, 6.2832f);
         spinRate_ = r->RangeFloat(4, 9);
     }
+    // Nobody sees where it is: its flight is worked out once and waited for.
+    if (w.platform().unwatched) CoinFlights::Take(*this);
 }
 
-void CoinBehaviour::LeaveTube() {
+Vec3 CoinBehaviour::ThrowFromTube(bool removePath) {
     World& w = world();
     GameObject* o = gameObject();
     IRandom* r = w.platform().random;
     // The bounds go in reversed, so the draw lands in -24..-20: thrown downward.
     const int a = r ? r->Range(-20, -25) : -22;
     RandomVelocity = r ? r->RangeFloat(-5, 5) : 0;
-    if (auto* path = GetComponent<FollowPath>()) w.Destroy(path);
-    auto* body = o->AddComponent<Rigidbody>();
+    if (removePath)
+        if (auto* path = GetComponent<FollowPath>()) w.Destroy(path);
     const Vec3 scale = o->localScale;
-    body->velocity = o->Up() * (scale.y * float(a)) + o->Right() * (RandomVelocity * scale.x);
+    const Vec3 velocity = o->Up() * (scale.y * float(a)) + o->Right() * (RandomVelocity * scale.x);
     o->localScale = {0.5f, 0.5f, 0};
     rigisthere = true;
+    return velocity;
+}
+
+void CoinBehaviour::LeaveTube() {
+    const Vec3 velocity = ThrowFromTube(true);
+    gameObject()->AddComponent<Rigidbody>()->velocity = velocity;
 }
 
 void CoinBehaviour::Update(float dt) {

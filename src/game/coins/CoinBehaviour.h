@@ -29,8 +29,12 @@ public:
     static constexpr float kOutOfFieldBelow = -5.0f;
 
 private:
+    friend class CoinFlights;  // flies the coin in runs nobody watches
     void FixWorth();
     void LeaveTube();
+    /// The throw out of the tube: draws it, ends the path and returns the velocity the
+    /// coin's body starts with. The scale shrinks to half.
+    Vec3 ThrowFromTube(bool removePath);
     void Spin(float dt);
     bool worthFixed_ = false;
     // Looks only: the picture turns like a coin spinning about its upright axis.

@@ -16,9 +16,12 @@ constexpr float kTubeCoinScale = 0.5f;
 Template MakeFlyingCoinTemplate() {
     return [](World& w) {
         GameObject* o = w.CreateObject("Coin");
-        auto* sr = o->AddComponent<SpriteRenderer>();
-        sr->size = {kFlyingCoinSize, kFlyingCoinSize};
-        sr->sortingOrder = kCoinSortingOrder;
+        // A coin's picture is only looks: a run nobody watches makes coins without one.
+        if (!w.platform().unwatched) {
+            auto* sr = o->AddComponent<SpriteRenderer>();
+            sr->size = {kFlyingCoinSize, kFlyingCoinSize};
+            sr->sortingOrder = kCoinSortingOrder;
+        }
         o->AddComponent<Rigidbody2D>();
         o->AddComponent<CoinBehaviour>();
         return o;
@@ -32,10 +35,14 @@ Template MakeTubeCoinTemplate(bool mainScene) {
         // Start on the path's first point, so the coin is never seen elsewhere.
         if (MovementPath* path = FollowPath::TubePath(w); path && !path->PathSequence.empty())
             if (GameObject* first = path->PathSequence.front().get()) o->SetPosition(first->Position());
-        auto* sr = o->AddComponent<SpriteRenderer>();
-        sr->size = {kTubeCoinPicture, kTubeCoinPicture};
-        sr->sortingOrder = kCoinSortingOrder - 1;
-        o->AddComponent<FollowPath>();
+        if (!w.platform().unwatched) {
+            auto* sr = o->AddComponent<SpriteRenderer>();
+            sr->size = {kTubeCoinPicture, kTubeCoinPicture};
+            sr->sortingOrder = kCoinSortingOrder - 1;
+        }
+        // In a run nobody watches a main-scene coin's way down the tube is foretold when it
+        // starts (CoinFlights); it gets a path only if that cannot be done.
+        if (!mainScene || !w.platform().unwatched) o->AddComponent<FollowPath>();
         o->AddComponent<CoinBehaviour>()->MAINPCOIN = mainScene;
         return o;
     };

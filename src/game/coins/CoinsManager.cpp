@@ -203,9 +203,14 @@ void CoinsManager::LoadAllCoinData() {
 CoinBaseRuntime* CoinsManager::CreateRandomCoin() {
     if (!AllCoins || AllCoins->empty()) return nullptr;
     IRandom* random = World::HasCurrent() ? World::Current().platform().random : nullptr;
-    if (random)
-        for (const auto& e : *AllCoins)
-            if (random->Range(0, 100) < e->Chance) return e.get();
+    if (random) {
+        // One draw per kind from the rarest, in one call: this runs for every coin made.
+        static std::vector<int> chances;
+        chances.clear();
+        for (const auto& e : *AllCoins) chances.push_back(e->Chance);
+        if (const size_t i = random->FirstBelow(chances.data(), chances.size()); i < chances.size())
+            return (*AllCoins)[i].get();
+    }
     return AllCoins->back().get();
 }
 

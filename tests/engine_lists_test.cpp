@@ -109,6 +109,24 @@ TEST(EngineLists, StartsWaitForTheirObjectAndComponentAndRunInCreationOrder) {
                                              "disabled.Update"}));
 }
 
+TEST(EngineLists, ComponentsAddedToOlderObjectsDuringStartsStartNextRoundInCreationOrder) {
+    std::vector<std::string> log;
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* a = w.CreateObject("a");
+    GameObject* b = w.CreateObject("b");
+    auto* first = w.CreateObject("s1")->AddComponent<Spawner>();
+    first->log = &log;
+    first->target = b;
+    auto* second = w.CreateObject("s2")->AddComponent<Spawner>();
+    second->log = &log;
+    second->target = a;
+    tw.Frames(1);
+    // Both newcomers sit before the spawners: they start in the next round, a before b.
+    EXPECT_EQ(log, (std::vector<std::string>{"spawner.Start", "spawner.Start", "a.Start", "b.Start", "a.Update",
+                                             "b.Update"}));
+}
+
 TEST(EngineLists, BodiesRemovedInTheMiddleStopWhileTheOthersMove) {
     TestWorld tw(false);
     World& w = tw.world();
@@ -215,6 +233,61 @@ TEST(EngineLists, RefsTurnNullOnceTheirObjectOrComponentIsGone) {
     EXPECT_FALSE(sprite);
     EXPECT_EQ(obj.get(), nullptr);
     EXPECT_FALSE(Ref<GameObject>());
+}
+
+TEST(EngineLists, RefsStayNullWhenTheirMemoryHoldsANewObject) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    // Freed memory is reused: remove pictures and make new ones until a new object sits
+    // where a removed one was; the old Refs must still say gone, the new ones not.
+    std::vector<Ref<GameObject>> oldObjects;
+    std::vector<Ref<SpriteRenderer>> oldSprites;
+    std::vector<const void*> oldPlaces;
+    for (int i = 0; i < 64; ++i) {
+        GameObject* o = Picture(w, "p", 0);
+        oldObjects.emplace_back(o);
+        oldSprites.emplace_back(o->GetComponent<SpriteRenderer>());
+        oldPlaces.push_back(o);
+        w.Destroy(o);
+    }
+    tw.Frames(1);
+    GameObject* reused = nullptr;
+    for (int i = 0; i < 1000000 && !reused; ++i) {
+        GameObject* o = Picture(w, "p", 0);
+        if (std::find(oldPlaces.begin(), oldPlaces.end(), o) != oldPlaces.end())
+            reused = o;
+        else
+            w.Destroy(o);  // churn, as coins do, until the memory comes round again
+        if (i % 256 == 255) tw.Frames(1);
+    }
+    ASSERT_NE(reused, nullptr);
+    for (const auto& r : oldObjects) EXPECT_FALSE(r);
+    for (const auto& r : oldSprites) EXPECT_FALSE(r);
+    EXPECT_EQ(Ref<GameObject>(reused).get(), reused);
+    EXPECT_TRUE(Ref<SpriteRenderer>(reused->GetComponent<SpriteRenderer>()));
+}
+
+namespace {
+/// Looks at a Ref to a later component of its object while its object is removed.
+struct SiblingWatcher : Component {
+    Ref<SpriteRenderer> sibling;
+    bool* siblingSeen = nullptr;
+    void OnDestroy() override { *siblingSeen = bool(sibling); }
+};
+}  // namespace
+
+TEST(EngineLists, RefsToTheComponentsOfAnObjectBeingRemovedAreNullInItsRemovalHooks) {
+    TestWorld tw(false);
+    World& w = tw.world();
+    GameObject* o = w.CreateObject("o");
+    auto* watcher = o->AddComponent<SiblingWatcher>();
+    watcher->sibling = o->AddComponent<SpriteRenderer>();
+    bool seen = true;
+    watcher->siblingSeen = &seen;
+    tw.Frames(1);
+    w.Destroy(o);
+    tw.Frames(1);
+    EXPECT_FALSE(seen);
 }
 
 TEST(EngineLists, RefsOutliveTheirWorld) {

@@ -450,8 +450,8 @@ void EarnWhileAway(Game& g) {
 TEST(TimedSave, ChangesReachTheDiskEveryFewSecondsOfWallClockNotOfGameTime) {
     using namespace std::chrono_literals;
     FakeWall wall;
+    int commits = 0;  // before the game: its teardown still commits, and the listener counts it
     Game g;
-    int commits = 0;
     g.w().platform().saves->SetCommittedListener([&] { ++commits; });
     const std::string saved = OnDisk(g.tw, "Coins");
     G::Coins += 4321;  // earned while playing

@@ -5,9 +5,11 @@
 // frame, Update every frame with the frame time, OnDestroy when it is removed (also when
 // its scene is unloaded), OnApplicationPause on going to the background (true) and
 // coming back (false), and the pointer hooks for presses on its object.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/Routine.h"
+#include "engine/SlotPool.h"
 
 class GameObject;
 class World;
@@ -17,6 +19,10 @@ struct DrawContext;
 class Component {
 public:
     virtual ~Component() = default;
+    // Components live in the slots of a pool (see SlotPool.h); the sized delete of the
+    // virtual destructor hands back the size of the class that was made.
+    static void* operator new(std::size_t size) { return slot_pool::Allocate(size, alignof(std::max_align_t)); }
+    static void operator delete(void* p, std::size_t size) { slot_pool::Free(p, size, alignof(std::max_align_t)); }
 
     virtual void Awake() {}
     virtual void Start() {}
@@ -38,6 +44,8 @@ public:
     virtual bool RunsWhileSuspended() const { return false; }
     /// Renderers add their drawing here. Must not change state.
     virtual void Draw(DrawContext& /*ctx*/) const {}
+    /// False for a component whose class keeps the empty Draw.
+    bool DrawsSomething() const { return !keepsDefaultDraw_; }
     /// A press on its rectangle stops here instead of reaching what lies behind (UI).
     virtual bool BlocksPointer() const { return HandlesPointer(); }
 
@@ -87,6 +95,7 @@ private:
     uint8_t listKind_ = 0;
     bool startQueued_ = false;
     bool ownsRoutines_ = false;
+    bool keepsDefaultDraw_ = false;  // its class draws nothing: drawing skips it
 };
 
 #include "engine/GameObject.h"

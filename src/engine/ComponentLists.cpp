@@ -71,19 +71,42 @@ void ComponentLists::DropUpdater(Component* c) {
 void ComponentLists::QueueStart(Component* c) {
     if (c->startQueued_ || c->started_) return;
     c->startQueued_ = true;
-    startQueue_.insert({OrderOf(c), c});
+    const Order order = OrderOf(c);
+    // Components are mostly queued in creation order: at the end.
+    if (startQueue_.empty() || startQueue_.back().order < order) {
+        startQueue_.push_back({order, c});
+        return;
+    }
+    auto at = std::upper_bound(startQueue_.begin(), startQueue_.end(), order,
+                               [](const Order& o, const Waiting& w) { return o < w.order; });
+    startQueue_.insert(at, {order, c});
 }
 
-Component* ComponentLists::NextWaitingAfter(const Order& after) const {
-    // Orders are unique (the attach count), so the next one is at least one attach later.
-    auto it = startQueue_.lower_bound({{after.first, after.second + 1}, nullptr});
-    return it == startQueue_.end() ? nullptr : it->second;
+void ComponentLists::UnqueueAt(size_t i) {
+    Waiting& w = startQueue_[i];
+    if (!w.component) return;
+    w.component->startQueued_ = false;
+    w.component = nullptr;
+    ++startGaps_;
 }
 
 void ComponentLists::Unqueue(Component* c) {
     if (!c->startQueued_) return;
-    c->startQueued_ = false;
-    startQueue_.erase({OrderOf(c), c});
+    // Entries keep their order when they leave, so the list stays sorted for the search.
+    const Order order = OrderOf(c);
+    auto it = std::lower_bound(startQueue_.begin(), startQueue_.end(), order,
+                               [](const Waiting& w, const Order& o) { return w.order < o; });
+    if (it != startQueue_.end() && it->component == c) UnqueueAt(size_t(it - startQueue_.begin()));
+    if (startRounds_ == 0 && startGaps_ * 4 >= startQueue_.size()) {
+        std::erase_if(startQueue_, [](const Waiting& w) { return !w.component; });
+        startGaps_ = 0;
+    }
+}
+
+ComponentLists::StartRound::~StartRound() {
+    if (--lists.startRounds_ > 0 || lists.startGaps_ == 0) return;
+    std::erase_if(lists.startQueue_, [](const Waiting& w) { return !w.component; });
+    lists.startGaps_ = 0;
 }
 
 void ComponentLists::AddBody(Body* b) {

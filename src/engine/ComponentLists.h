@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -90,10 +89,25 @@ public:
     void Forget(Component* c);
     /// The component has run Awake: it waits for its Start.
     void QueueStart(Component* c);
-    /// The waiting component that comes next in creation order after `after`, if any.
-    Component* NextWaitingAfter(const Order& after) const;
+    /// The components waiting for their Start in creation order, null where one left the
+    /// queue. One that is queued while a round walks the list lands after the entry being
+    /// started if it comes later in creation order, else before it (for the next round).
+    struct Waiting {
+        Order order;
+        Component* component;
+    };
+    const std::vector<Waiting>& StartQueue() const { return startQueue_; }
+    /// Takes the entry at `i` out of the queue.
+    void UnqueueAt(size_t i);
     void Unqueue(Component* c);
-    size_t WaitingToStart() const { return startQueue_.size(); }
+    /// Held while a round of starts walks the queue: it closes its gaps when the last ends.
+    struct StartRound {
+        explicit StartRound(ComponentLists& l) : lists(l) { ++lists.startRounds_; }
+        ~StartRound();
+        StartRound(const StartRound&) = delete;
+        StartRound& operator=(const StartRound&) = delete;
+        ComponentLists& lists;
+    };
 
     void AddBody(Body* b);
     void RemoveBody(Body* b);
@@ -146,7 +160,9 @@ private:
     SlotList<SpriteRenderer> newSprites_;
     SlotList<Canvas> canvases_;
     SlotList<Collider2D> colliders_;
-    std::set<std::pair<Order, Component*>> startQueue_;
+    std::vector<Waiting> startQueue_;  // by creation order
+    size_t startGaps_ = 0;
+    int startRounds_ = 0;
     uint64_t nextAttach_ = 1;
     int passes_ = 0;
 };

@@ -35,7 +35,7 @@ void DrawUI(const GameObject* obj, const UIBox& b, DrawContext& ctx, float alpha
     }
     ctx.alpha = alpha;
     for (auto& c : obj->Components())
-        if (c->enabled && !c->Removed()) c->Draw(ctx);
+        if (c->enabled && !c->Removed() && c->DrawsSomething()) c->Draw(ctx);
     const ClipRect saved = ctx.clip;
     if (obj->GetComponent<ScrollView>())
         ctx.clip = Intersect({true, ctx.cx - ctx.w / 2, ctx.cy - ctx.h / 2, ctx.w, ctx.h}, saved);

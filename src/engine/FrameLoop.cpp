@@ -1,4 +1,6 @@
 // The world's frame loop: what one frame runs, in order (see World.h).
+#include <algorithm>
+
 #include "engine/Physics.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -9,6 +11,14 @@
 namespace {
 // Starts may create components that start in the same frame: bounded rounds.
 constexpr int kStartRounds = 8;
+
+/// Where the entry of that order sits in the start queue (entries keep their order).
+size_t PositionOf(const std::vector<ComponentLists::Waiting>& queue, const ComponentLists::Order& order) {
+    auto it =
+        std::lower_bound(queue.begin(), queue.end(), order,
+                         [](const ComponentLists::Waiting& w, const ComponentLists::Order& o) { return w.order < o; });
+    return size_t(it - queue.begin());
+}
 }  // namespace
 
 void World::Step(float dt) {
@@ -86,21 +96,27 @@ void World::RunStarts() {
 
 bool World::StartRound() {
     // In creation order; a component queued during the round starts in it when it comes
-    // later than the one starting now, else in the next round.
+    // later than the one starting now, else in the next round (the queue puts it before).
     bool any = false;
-    ComponentLists::Order last{0, 0};
-    while (Component* c = lists_.NextWaitingAfter(last)) {
-        last = ComponentLists::OrderOf(c);
+    ComponentLists::StartRound round(lists_);
+    const auto& queue = lists_.StartQueue();
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Component* c = queue[i].component;
+        if (!c) continue;
         if (c->started_ || c->removed_) {
-            lists_.Unqueue(c);
+            lists_.UnqueueAt(i);
             continue;
         }
         const GameObject* o = c->gameObject();
         if (o->destroyed_ || !o->ActiveInHierarchy() || !c->enabled) continue;  // waits
-        lists_.Unqueue(c);
+        lists_.UnqueueAt(i);
         c->started_ = true;
         any = true;
+        const size_t before = queue.size();
+        const ComponentLists::Order order = queue[i].order;
         c->Start();
+        // A component queued by this Start that comes earlier went in before this entry.
+        if (queue.size() != before) i = PositionOf(queue, order);
     }
     return any;
 }

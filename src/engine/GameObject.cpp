@@ -1,6 +1,7 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "engine/World.h"
@@ -17,7 +18,7 @@ Vec3 RotateZ(Vec3 v, float deg) {
 GameObject::GameObject(World& world, std::string n, uint64_t serial)
     : world_(&world), serial_(serial), name(std::move(n)) {}
 
-GameObject::~GameObject() { lifeline_->gone = true; }
+GameObject::~GameObject() = default;
 
 Vec3 GameObject::PositionUnderParent() const {
     Vec3 ps = parent_->LossyScale();
@@ -78,7 +79,11 @@ bool GameObject::SurvivesSceneLoad() const {
 }
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    // A Ref finds the slot's header from the component's address: Component must start the
+    // object (its first base).
+    assert(dynamic_cast<void*>(c.get()) == static_cast<void*>(c.get()));
     c->object_ = this;
+    kinds_ |= uint8_t(1u << unsigned(c->kind()));
     Component* raw = c.get();
     if (components_.empty()) components_.reserve(4);  // most objects get a few, at once
     components_.push_back(std::move(c));

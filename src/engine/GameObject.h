@@ -4,12 +4,14 @@
 // its components. Objects are owned by the world. A pointer the world hands out is good
 // until the end of the frame (removals happen there); hold an object or a component across
 // frames through Ref, which turns null once it is gone.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/SlotPool.h"
 
 class World;
 class Component;
@@ -22,12 +24,6 @@ struct UIRect {
     Vec2 position{0, 0};
     Vec2 size{100, 100};
     bool stretch = false;  // fill the parent (size is then a margin added to it)
-};
-
-/// Shared by an object and every Ref to it or to its components: the object marks it when
-/// it is removed, so a Ref learns that without touching the freed object.
-struct Lifeline {
-    bool gone = false;
 };
 
 class alignas(64) GameObject {
@@ -45,6 +41,9 @@ private:
     bool destroyPending_ = false;
     bool destroyed_ = false;
     bool dontDestroyOnLoad_ = false;
+    // One bit per engine kind (Component::Kind) of the components ever attached: looking
+    // for a kind the object never had costs no walk over its components.
+    uint8_t kinds_ = 0;
     GameObject* parent_ = nullptr;
     World* world_;
     uint64_t serial_;
@@ -54,6 +53,9 @@ public:
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
+    // Objects live in the slots of a pool (see SlotPool.h), next to the ones made before.
+    static void* operator new(std::size_t size) { return slot_pool::Allocate(size, alignof(GameObject)); }
+    static void operator delete(void* p, std::size_t size) { slot_pool::Free(p, size, alignof(GameObject)); }
 
     std::string name;
     std::string tag;
@@ -111,11 +113,12 @@ public:
     /// True while the end of the frame removes it. A removed object is freed: hold a Ref
     /// to learn afterwards that it is gone.
     bool Destroyed() const { return destroyed_; }
-    const std::shared_ptr<Lifeline>& lifeline() const { return lifeline_; }
     bool SurvivesSceneLoad() const;
 
 private:
     friend class World;
+    template <class T>
+    friend class Ref;
     Vec3 PositionUnderParent() const;
     void SetPositionUnderParent(Vec3 worldPos);
     Vec3 ScaleUnderParent() const;
@@ -123,11 +126,12 @@ private:
 
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<Lifeline> lifeline_ = std::make_shared<Lifeline>();
 };
 
 /// A reference to an object or a component that turns null once it is gone (its object
-/// removed, or the component removed on its own). Reading it costs two loads, no lock.
+/// removed, or the component removed on its own). It keeps the generation of the pool
+/// slot it points at: reading it compares that with the slot's and checks the removal
+/// flag, no lock, no count to keep.
 template <class T>
 class Ref {
 public:
@@ -140,8 +144,8 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
 
 private:
-    std::shared_ptr<const Lifeline> life_;
     T* ptr_ = nullptr;
+    uint32_t generation_ = 0;
 };
 
 #include "engine/Component.h"
@@ -157,6 +161,14 @@ constexpr bool KeepsDefaultUpdate() {
     else
         return false;
 }
+/// Likewise for Draw: such a component adds nothing to a drawing.
+template <class T>
+constexpr bool KeepsDefaultDraw() {
+    if constexpr (requires { &T::Draw; })
+        return std::is_same_v<decltype(&T::Draw), void (Component::*)(DrawContext&) const>;
+    else
+        return false;
+}
 }  // namespace component_traits
 
 template <class T, class... A>
@@ -164,6 +176,7 @@ T* GameObject::AddComponent(A&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     if constexpr (component_traits::KeepsDefaultUpdate<T>()) c->keepsDefaultUpdate_ = true;
+    if constexpr (component_traits::KeepsDefaultDraw<T>()) c->keepsDefaultDraw_ = true;
     return static_cast<T*>(AttachComponent(std::move(c)));
 }
 
@@ -171,6 +184,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     if constexpr (requires { T::kKind; }) {
         static_assert(std::is_final_v<T>, "a kind names its class only if nothing derives from it");
+        if (!(kinds_ & (1u << unsigned(T::kKind)))) return nullptr;
         for (auto& c : components_)
             if (!c->removed_ && c->kind_ == T::kKind) return static_cast<T*>(c.get());
     } else {
@@ -199,19 +213,16 @@ T* GameObject::GetComponentInChildren() const {
 }
 
 template <class T>
-Ref<T>::Ref(T* p) : ptr_(p) {
-    if (!p) return;
-    if constexpr (std::is_base_of_v<GameObject, T>)
-        life_ = p->lifeline();
-    else
-        life_ = p->gameObject()->lifeline();
-}
+Ref<T>::Ref(T* p) : ptr_(p), generation_(p ? slot_pool::GenerationOf(p) : 0) {}
 
 template <class T>
 T* Ref<T>::get() const {
-    if (!life_ || life_->gone) return nullptr;
-    if constexpr (!std::is_base_of_v<GameObject, T>) {
-        if (ptr_->removed_) return nullptr;
+    if (!ptr_ || slot_pool::GenerationOf(ptr_) != generation_) return nullptr;
+    if constexpr (std::is_base_of_v<GameObject, T>) {
+        if (ptr_->destroyed_) return nullptr;
+    } else {
+        // Its object is marked before any of its components' removal hooks run.
+        if (ptr_->removed_ || ptr_->object_->destroyed_) return nullptr;
     }
     return ptr_;
 }

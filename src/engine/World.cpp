@@ -221,7 +221,6 @@ void World::ProcessDestroys() {
 
 void World::RemoveObjectNow(GameObject* o) {
     o->destroyed_ = true;
-    o->lifeline_->gone = true;
     for (auto& c : o->components_) {
         if (c->awoken_ && !c->removed_) c->OnDestroy();
         c->removed_ = true;

@@ -161,11 +161,11 @@ void Statistics::Update(float dt) {
         GameObject* settings = SettingsMenu.get();
         if (settings && !settings->ActiveSelf()) menu->SetActive(false);
     }
-    if (sinceFlush_ >= 1) {
-        sinceFlush_ = 0;
-        Flush(Store());
-        if (open) ShowStatistics();
-    }
+    if (sinceFlush_ < 1) return;
+    sinceFlush_ = 0;
+    Flush(Store());
+    if (open) ShowStatistics();
+    // The clock is read with each flush (once a second), not every frame.
     const auto now = std::chrono::steady_clock::now();
     if (now - lastCommit_ >= kCommitEvery) {
         lastCommit_ = now;

@@ -212,7 +212,7 @@ CoinFlights::TubeRun CoinFlights::RunDownTube(const TubeStart& start, Vec3 from)
 }
 
 void CoinFlights::Push(uint64_t tick, Event e) {
-    wheel_[tick % wheel_.size()].push_back(std::move(e));
+    wheel_[tick % wheel_.size()].push_back(e);
     ++waiting_;
 }
 

@@ -1,7 +1,8 @@
 #include "game/coins/CoinFlights.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/Physics.h"
 #include "engine/World.h"
@@ -12,7 +13,12 @@
 
 namespace {
 
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+// The web build's standard library has no std::bit_cast yet.
+uint32_t Bits(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
 // Runs the body's own frame steps ahead on its object until the out-of-field check
 // (made before the step of each frame) is met, then puts object and body back.

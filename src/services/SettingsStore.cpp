@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "services/AtomicFile.h"
 #include "services/Log.h"
@@ -113,6 +114,12 @@ constexpr TableShape kTables[] = {
      "CREATE TABLE IF NOT EXISTS save_generation(number INTEGER NOT NULL, file TEXT NOT NULL, removed INTEGER NOT "
      "NULL, PRIMARY KEY(number, file));"},
 };
+// The shape every key/type/value store has, and the table of replaced values that every
+// store writes beside its own; checked when the build compiles, so a reordered list fails.
+constexpr size_t kKeyTypeValue = 0;
+constexpr size_t kReplacedValues = 3;
+static_assert(std::string_view(kTables[kKeyTypeValue].name) == "prefs");
+static_assert(std::string_view(kTables[kReplacedValues].name) == "replaced_values");
 bool KnownTable(const std::string& name) {
     for (const TableShape& t : kTables)
         if (name == t.name) return true;
@@ -137,7 +144,7 @@ bool SettingsStore::CreateSchema(bool quiet) {
     const std::string own =
         "CREATE TABLE IF NOT EXISTS " + table_ + "(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);";
     if (!Exec(db_, "PRAGMA journal_mode=WAL;", quiet) || !Exec(db_, own.c_str(), quiet) ||
-        !Exec(db_, kTables[3].create, quiet))
+        !Exec(db_, kTables[kReplacedValues].create, quiet))
         return false;
     if (!KnowsSchema()) return true;
     // The other tables and the version that says all are there, in one transaction; where
@@ -178,7 +185,9 @@ bool SettingsStore::SchemaFits() {
         return true;
     };
     // A store of another table checks its own and the replaced values only.
-    if (!KnowsSchema()) return fits(table_, kTables[0].columns) && fits(kTables[3].name, kTables[3].columns);
+    if (!KnowsSchema())
+        return fits(table_, kTables[kKeyTypeValue].columns) &&
+               fits(kTables[kReplacedValues].name, kTables[kReplacedValues].columns);
     for (const TableShape& t : kTables)
         if (!fits(t.name, t.columns)) return false;
     return true;
